@@ -1,0 +1,32 @@
+// Board geometry: slots 1 to 16 row by row from the top left, their grid
+// points in window pixels, and placing one tile.
+#pragma once
+
+#include "game_state.h"
+
+#include <cstdint>
+
+namespace fifteen {
+
+inline constexpr int GridStep = 107;
+inline constexpr int GridLeft = 21; // left of slot 1
+inline constexpr int GridTop = 19;  // top of slot 1
+inline constexpr int TileSize = 95;
+inline constexpr int TileCount = 15;
+
+// The slot whose grid point is exactly (left, top); 0 for any other position.
+std::int32_t SlotOfPosition(std::int32_t left, std::int32_t top);
+
+// Writes the grid point of tile k's slot in `slots` into left and top.
+// A slot outside 1 to 15 writes nothing.
+void PositionOfSlot(std::int32_t& left, std::int32_t& top, std::int32_t k, const TileTable& slots);
+
+// Moves ImageP<TileCounter> to (TargetLeft, TargetTop), Left first; any
+// TileCounter outside 1 to 15 moves nothing.
+void PlaceTile(GameState& game);
+
+// The home position of tile k (1 to 15): the grid point of slot k.
+int HomeLeft(int k);
+int HomeTop(int k);
+
+} // namespace fifteen

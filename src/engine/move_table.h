@@ -1,0 +1,26 @@
+// The move table "Napr.ini": the rule book of which tile slot may slide into
+// which gap slot, read afresh from the open file on every lookup.
+#pragma once
+
+#include "game_state.h"
+
+#include <cstdint>
+
+namespace fifteen {
+
+inline constexpr const char* MoveTableName = "Napr.ini";
+
+// Opens "Napr.ini" into MoveTableFile; raises EInOutError on failure.
+void OpenMoveTable(GameState& game);
+
+// Scans the table for the record (GapSlot, TileSlot, direction). On a hit
+// the two slot numbers are exchanged and MoveDirection holds the record's
+// direction; on a miss the slots stay and MoveDirection is 0. The table is
+// rewound afterwards, also when the scan stopped on an invalid number.
+void LookUpMove(GameState& game, std::int32_t& GapSlot, std::int32_t& TileSlot);
+
+// Closes the table. A table that is not open is left alone: Esc must always
+// be able to end the game.
+void CloseMoveTable(GameState& game);
+
+} // namespace fifteen

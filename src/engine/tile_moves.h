@@ -1,0 +1,22 @@
+// Tile clicks, the cues, and the win check.
+#pragma once
+
+#include "game_state.h"
+
+namespace fifteen {
+
+// The click handler of tile k (1 to 15). Tiles 12 and 15 shift first and
+// then run CheckWin; the others play the cue first and then shift.
+void TileClick(GameState& game, int k);
+
+// Compares every tile with its home position; shows the win picture,
+// repaints and plays the win sound when solved, else plays the move cue.
+void CheckWin(GameState& game);
+
+// The move sound when MoveDirection is not 0, else the no-move sound;
+// nothing while SoundOn is false.
+void PlayMoveCue(GameState& game);
+// The win sound; nothing while SoundOn is false.
+void PlayWinSound(GameState& game);
+
+} // namespace fifteen

@@ -1,0 +1,76 @@
+// Read-only text-file input, the one way the game reads its own files.
+//
+// A file is opened by name, read through a small fixed buffer and never held
+// in memory whole, so a huge or hostile file costs no more than the buffer.
+// Lines end at LF; a CR directly before that LF belongs to the line end, a
+// CR followed by anything else ends nothing. Reading past the end is no
+// error. Every failure raises EInOutError.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fifteen {
+
+class TextFile {
+public:
+    TextFile() = default;
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // Opens `name` (relative to the working directory) for reading, at its
+    // first byte. A directory fails with its own code (EISDIR). On failure
+    // the file stays not open.
+    void Open(const std::string& name);
+    // Closing a file that is not open raises code 103.
+    void Close();
+    bool IsOpen() const noexcept { return fd_ >= 0; }
+
+    // Moves the read position back to the first byte of the open file;
+    // code 104 when not open. This cannot fail otherwise: no name is looked
+    // up again, so a file renamed or deleted meanwhile is still read.
+    void Rewind();
+
+    // Move-table reading. The table ends at the physical end or at the
+    // first Ctrl-Z byte (0x1A); nothing after it is read.
+    //
+    // True when no byte is left or the next byte is Ctrl-Z. Skips nothing.
+    bool AtTableEnd();
+    // Skips separators (every byte up to 0x20 but 0x1A), then reads one
+    // number of at most 32 bytes: decimal with an optional sign in the
+    // 32-bit range, or hexadecimal after "$", "x", "X", "0x" or "0X" up to
+    // FFFFFFFF (read as a 32-bit two's complement value). At the table's
+    // end it yields 0. An invalid number raises code 106 after its bytes
+    // have been consumed. The byte that ended the number stays unread.
+    std::int32_t ReadNumber();
+    // Skips everything up to and including the next LF, stopping short of
+    // a Ctrl-Z byte or at the end of the file.
+    void SkipLine();
+
+    // Settings reading: the next line's text without its line end. A lone
+    // CR is dropped from the text; Ctrl-Z is ordinary text. At the end of
+    // the file the text is empty. At most `keep` + 1 bytes are kept, the
+    // rest of a longer line is consumed and dropped, so a caller comparing
+    // with words of up to `keep` bytes still sees an over-long line differ.
+    std::string ReadLine(std::size_t keep);
+
+    // For tests and benchmarks: bytes consumed since the last open or rewind.
+    std::uint64_t Position() const noexcept { return consumed_; }
+
+private:
+    static constexpr int EndOfFile = -1;
+    int Peek();   // next byte or EndOfFile; code 104 when not open
+    void Skip() { ++next_; ++consumed_; }
+    bool Fill();
+
+    int fd_ = -1;
+    std::array<unsigned char, 4096> buffer_{};
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t consumed_ = 0;
+};
+
+} // namespace fifteen

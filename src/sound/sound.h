@@ -1,0 +1,69 @@
+// Sound: the wave cues and the background music, both mixed into one SDL
+// audio output that is opened only when something is to be played.
+#pragma once
+
+#include "engine/window.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace fifteen {
+
+// The media player's device error: the music could not be opened.
+class EMCIDeviceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* MoveCueFile = "launch_deny2.wav";
+inline constexpr const char* NoMoveCueFile = "m3_pump.wav";
+inline constexpr const char* WinCueFile = "awp1.wav";
+inline constexpr const char* MusicFile = "g_3.mid";
+inline constexpr int MusicLoopStartMs = 9000;
+
+// The one audio output of the game. Opened on first use: a real device when
+// one opens, else SDL's dummy driver, so that a machine without sound still
+// runs the game silently.
+class AudioOutput;
+
+// Plays the cue files from the working directory, synchronously.
+class WaveCues final : public CuePlayer {
+public:
+    WaveCues();
+    ~WaveCues();
+    void Play(Cue cue) override;
+
+private:
+    std::shared_ptr<AudioOutput> output_;
+};
+
+// MediaPlayer1: plays a MIDI file from a start position in milliseconds to
+// its end, and reports the end of every play once.
+class MediaPlayer {
+public:
+    MediaPlayer();
+    // Closes an open device, which stops the music; sends nothing when the
+    // player was never opened.
+    ~MediaPlayer();
+    MediaPlayer(const MediaPlayer&) = delete;
+    MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+    // Opens the MIDI file; raises EMCIDeviceError with a text naming the
+    // cause (file missing, not a MIDI file, no soundfont, no output).
+    void Open(const std::string& fileName);
+    void SetTimeFormatMilliseconds();
+    void SetStartPosition(int milliseconds);
+    // Starts playing from the start position and returns at once.
+    void Play();
+    // Called once when a play ends, on the audio thread: the caller hands
+    // it to its own thread.
+    void SetOnNotify(std::function<void()> notify);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace fifteen
