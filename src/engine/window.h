@@ -7,7 +7,7 @@ namespace fifteen {
 // One picture of the window: its top-left corner in client pixels and its
 // visibility. Setting Left moves the picture across only, Top down only.
 class Picture {
-public:
+  public:
     virtual int Left() const = 0;
     virtual int Top() const = 0;
     virtual void SetLeft(int left) = 0;
@@ -15,13 +15,13 @@ public:
     virtual bool Visible() const = 0;
     virtual void SetVisible(bool visible) = 0;
 
-protected:
+  protected:
     ~Picture() = default;
 };
 
 // The main window as the game sees it.
 class GameWindow {
-public:
+  public:
     // ImageP1 to ImageP15; k is 1 to 15.
     virtual Picture& ImageP(int k) = 0;
     // The win picture and the title picture.
@@ -32,7 +32,7 @@ public:
     // Asks the window to close once the event being handled is finished.
     virtual void CloseWindow() = 0;
 
-protected:
+  protected:
     ~GameWindow() = default;
 };
 
@@ -41,10 +41,10 @@ enum class Cue { Move, NoMove, Win };
 // Plays one cue and returns when it has ended. Never fails: a cue that
 // cannot be played is replaced or silent.
 class CuePlayer {
-public:
+  public:
     virtual void Play(Cue cue) = 0;
 
-protected:
+  protected:
     ~CuePlayer() = default;
 };
 

@@ -20,6 +20,7 @@ inline constexpr int TooManyOpenFiles = 4;
 inline constexpr int AccessDenied = 5;
 inline constexpr int ReadBeyondEnd = 100;
 inline constexpr int DiskFull = 101;
+inline constexpr int ReadFault = 30; // shown as "I/O error 30"
 inline constexpr int FileNotOpen = 103;
 inline constexpr int FileNotOpenForInput = 104;
 inline constexpr int InvalidNumericInput = 106;
@@ -30,16 +31,18 @@ inline constexpr int InvalidNumericInput = 106;
 std::string InOutMessage(int code);
 
 // The code of a failed open or read from the system's errno: ENOENT is 2,
-// EACCES and EPERM are 5, ENOTDIR and ENAMETOOLONG 3, EMFILE and ENFILE 4;
-// anything else (EISDIR for a directory, EIO, ...) keeps its own number.
+// EACCES and EPERM are 5, ENOTDIR and ENAMETOOLONG 3, EMFILE and ENFILE 4,
+// ENOSPC 101, and EIO the read fault 30 (its own number, 5, would read as
+// "File access denied"); anything else (EISDIR for a directory, ...) keeps
+// its own number.
 int InOutCodeFromErrno(int err);
 
 class EInOutError : public std::runtime_error {
-public:
+  public:
     explicit EInOutError(int code) : std::runtime_error(InOutMessage(code)), code_(code) {}
     int Code() const noexcept { return code_; }
 
-private:
+  private:
     int code_;
 };
 

@@ -10,7 +10,7 @@ namespace fifteen {
 std::uint32_t UtcMillisecondsOfDay();
 
 class Random32 {
-public:
+  public:
     using Clock = std::uint32_t (*)();
 
     explicit Random32(Clock clock = &UtcMillisecondsOfDay) : clock_(clock) {}
@@ -24,7 +24,7 @@ public:
     // can come out, with near-equal frequency.
     std::uint32_t Draw(std::uint32_t n);
 
-private:
+  private:
     Clock clock_;
     std::uint32_t state_ = 0;
 };

@@ -1,0 +1,167 @@
+#include "runtime/text_file.h"
+
+#include "runtime/io_error.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fifteen {
+
+namespace {
+
+constexpr int CtrlZ = 0x1A;
+constexpr int LastSeparator = 0x20;
+constexpr std::size_t MaxNumberBytes = 32;
+
+[[noreturn]] void RaiseFromErrno(int err) {
+    throw EInOutError(InOutCodeFromErrno(err));
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Up to FFFFFFFF; from 80000000 on the bits are read as a negative value.
+std::optional<std::int32_t> ParseHex(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        const int digit = HexDigit(c);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+        if (value > 0xFFFFFFFFU) return std::nullopt;
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+std::optional<std::int32_t> ParseDecimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    constexpr std::int64_t Limit = std::int64_t{1} << 31; // magnitude of the least int32
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > Limit) return std::nullopt;
+    }
+    if (!negative && value == Limit) return std::nullopt;
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::optional<std::int32_t> ParseNumber(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) return ParseHex(text.substr(2));
+    if (text.starts_with('$') || text.starts_with('x') || text.starts_with('X')) {
+        return ParseHex(text.substr(1));
+    }
+    return ParseDecimal(text);
+}
+
+} // namespace
+
+TextFile::~TextFile() {
+    if (IsOpen()) ::close(fd_);
+}
+
+void TextFile::Open(const std::string& name) {
+    if (IsOpen()) Close();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) RaiseFromErrno(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int err = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        RaiseFromErrno(err);
+    }
+    fd_ = fd;
+    next_ = end_ = 0;
+    consumed_ = 0;
+}
+
+void TextFile::Close() {
+    if (!IsOpen()) throw EInOutError(io_code::FileNotOpen);
+    ::close(fd_);
+    fd_ = -1;
+    next_ = end_ = 0;
+}
+
+void TextFile::Rewind() {
+    if (!IsOpen()) throw EInOutError(io_code::FileNotOpenForInput);
+    if (::lseek(fd_, 0, SEEK_SET) < 0) RaiseFromErrno(errno);
+    next_ = end_ = 0;
+    consumed_ = 0;
+}
+
+bool TextFile::Fill() {
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+        if (got > 0) {
+            next_ = 0;
+            end_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) return false;
+        if (errno != EINTR) RaiseFromErrno(errno);
+    }
+}
+
+int TextFile::Peek() {
+    if (next_ < end_) return buffer_[next_];
+    if (!IsOpen()) throw EInOutError(io_code::FileNotOpenForInput);
+    return Fill() ? buffer_[next_] : EndOfFile;
+}
+
+bool TextFile::AtTableEnd() {
+    const int c = Peek();
+    return c == EndOfFile || c == CtrlZ;
+}
+
+std::int32_t TextFile::ReadNumber() {
+    for (;;) {
+        const int c = Peek();
+        if (c == EndOfFile || c == CtrlZ) return 0;
+        if (c > LastSeparator) break;
+        Skip();
+    }
+    // A run longer than 32 bytes is cut here; the rest is the next number.
+    std::array<char, MaxNumberBytes> token{};
+    std::size_t length = 0;
+    for (int c = Peek(); length < MaxNumberBytes && c > LastSeparator; c = Peek()) {
+        token[length++] = static_cast<char>(c);
+        Skip();
+    }
+    const auto value = ParseNumber(std::string_view(token.data(), length));
+    if (!value) throw EInOutError(io_code::InvalidNumericInput);
+    return *value;
+}
+
+void TextFile::SkipLine() {
+    for (int c = Peek(); c != EndOfFile && c != CtrlZ; c = Peek()) {
+        Skip();
+        if (c == '\n') return;
+    }
+}
+
+std::string TextFile::ReadLine(std::size_t keep) {
+    std::string text;
+    for (int c = Peek(); c != EndOfFile; c = Peek()) {
+        Skip();
+        if (c == '\n') break;
+        // A CR is either part of a CR LF line end or a stray byte that
+        // ends nothing; neither belongs to the text.
+        if (c != '\r' && text.size() <= keep) text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+} // namespace fifteen

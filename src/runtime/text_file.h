@@ -15,7 +15,7 @@
 namespace fifteen {
 
 class TextFile {
-public:
+  public:
     TextFile() = default;
     ~TextFile();
     TextFile(const TextFile&) = delete;
@@ -60,10 +60,13 @@ public:
     // For tests and benchmarks: bytes consumed since the last open or rewind.
     std::uint64_t Position() const noexcept { return consumed_; }
 
-private:
+  private:
     static constexpr int EndOfFile = -1;
-    int Peek();   // next byte or EndOfFile; code 104 when not open
-    void Skip() { ++next_; ++consumed_; }
+    int Peek(); // next byte or EndOfFile; code 104 when not open
+    void Skip() {
+        ++next_;
+        ++consumed_;
+    }
     bool Fill();
 
     int fd_ = -1;

@@ -12,10 +12,10 @@ inline constexpr const char* SettingsErrorText = "Ошибка в файле Use
 
 // Shows the settings message box and returns when the player has closed it.
 class SettingsErrorBox {
-public:
+  public:
     virtual void Show() = 0;
 
-protected:
+  protected:
     ~SettingsErrorBox() = default;
 };
 
