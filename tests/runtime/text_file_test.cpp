@@ -1,0 +1,239 @@
+#include "runtime/io_error.h"
+#include "runtime/text_file.h"
+#include "scratch_dir.h"
+#include "unprivileged.h"
+
+#include <cerrno>
+#include <climits>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fifteen {
+namespace {
+
+using test::ScratchDir;
+
+int OpenCode(const std::string& name) {
+    TextFile file;
+    try {
+        file.Open(name);
+    } catch (const EInOutError& error) {
+        EXPECT_FALSE(file.IsOpen());
+        return error.Code();
+    }
+    return 0;
+}
+
+TEST(TextFileOpen, FailuresCarryTheCodeOfTheCause) {
+    ScratchDir dir;
+    const std::string plain = dir.Write("plain", "1").string();
+    EXPECT_EQ(OpenCode((dir.Path() / "missing").string()), io_code::FileNotFound);
+    EXPECT_EQ(OpenCode(dir.Path().string()), EISDIR);
+    EXPECT_EQ(OpenCode(plain + "/below"), io_code::InvalidFilename);
+    EXPECT_EQ(OpenCode(plain), 0);
+}
+
+TEST(TextFileOpen, AnUnreadableFileIsAccessDenied) {
+    ScratchDir dir;
+    const std::string secret = dir.Write("secret", "1").string();
+    chmod(secret.c_str(), 0);
+    EXPECT_EQ(test::RunUnprivileged([&] { return OpenCode(secret); }), io_code::AccessDenied);
+}
+
+TEST(TextFile, ANotOpenFileRaises103OnCloseAnd104OnEveryRead) {
+    const auto code = [](auto operation) {
+        TextFile file;
+        try {
+            operation(file);
+        } catch (const EInOutError& error) {
+            return error.Code();
+        }
+        return 0;
+    };
+    EXPECT_EQ(code([](TextFile& f) { f.Close(); }), io_code::FileNotOpen);
+    EXPECT_EQ(code([](TextFile& f) { f.Rewind(); }), io_code::FileNotOpenForInput);
+    EXPECT_EQ(code([](TextFile& f) { f.ReadNumber(); }), io_code::FileNotOpenForInput);
+    EXPECT_EQ(code([](TextFile& f) { f.AtTableEnd(); }), io_code::FileNotOpenForInput);
+    EXPECT_EQ(code([](TextFile& f) { f.SkipLine(); }), io_code::FileNotOpenForInput);
+    EXPECT_EQ(code([](TextFile& f) { f.ReadLine(7); }), io_code::FileNotOpenForInput);
+
+    ScratchDir dir;
+    TextFile closed;
+    closed.Open(dir.Write("t", "5").string());
+    closed.Close();
+    EXPECT_FALSE(closed.IsOpen());
+    EXPECT_THROW(closed.ReadNumber(), EInOutError);
+    EXPECT_THROW(closed.Close(), EInOutError);
+}
+
+TEST(TextFile, AFailedReadRaisesTheMappedSystemError) {
+    // The process's own memory reads fail with EIO at address 0.
+    TextFile file;
+    file.Open("/proc/self/mem");
+    try {
+        file.ReadNumber();
+        ADD_FAILURE() << "the read did not fail";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), io_code::ReadFault);
+        EXPECT_STREQ(error.what(), "I/O error 30");
+    }
+}
+
+// A fresh file with the given bytes, open for reading.
+struct OpenFile {
+    explicit OpenFile(std::string_view bytes) { file.Open(dir.Write("f", bytes).string()); }
+    ScratchDir dir;
+    TextFile file;
+};
+
+TEST(ReadNumber, ReadsDecimalAndHexadecimalNumbersBetweenSeparators) {
+    const std::string cut(32, '0');
+    const struct {
+        std::string text;
+        std::vector<std::int32_t> numbers;
+    } cases[] = {
+        {"7", {7}},
+        {" \t\r\n\v\f\x01\x1f 42", {42}},
+        {"+5 -5 007 -0", {5, -5, 7, 0}},
+        {"2147483647 -2147483648", {INT_MAX, INT_MIN}},
+        {"$10 $c x1F X1f 0x10 0XfF", {16, 12, 31, 31, 16, 255}},
+        {"$FFFFFFFF $80000000 $7fffffff", {-1, INT_MIN, INT_MAX}},
+        {"$" + std::string(28, '0') + "FF", {255}},
+        {cut + "5", {0, 5}},
+        {"1\n2\n\n3", {1, 2, 3}},
+        {"", {0, 0}},
+        {"  \n ", {0}},
+        {"5\x1a 6", {5, 0, 0}},
+        {"\x1a"
+         "7",
+         {0}},
+        {"8\x1a", {8, 0}},
+    };
+    for (const auto& c : cases) {
+        OpenFile f(c.text);
+        for (std::int32_t number : c.numbers)
+            EXPECT_EQ(f.file.ReadNumber(), number) << c.text;
+    }
+}
+
+TEST(ReadNumber, AnInvalidRunRaises106AfterItsBytesAndLeavesTheSeparator) {
+    const std::string cases[] = {
+        "12,",
+        "1.5",
+        "+",
+        "-",
+        "$",
+        "0x",
+        "x",
+        "2147483648",
+        "-2147483649",
+        "$100000000",
+        "-$10",
+        "+$1",
+        "$G",
+        "1a",
+        "0x-1",
+        "1\x7f",
+        "\xff",
+        "--1",
+        std::string(33, '1'),
+    };
+    for (const std::string& text : cases) {
+        OpenFile f(text + " 9");
+        try {
+            f.file.ReadNumber();
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.Code(), io_code::InvalidNumericInput) << text;
+            EXPECT_STREQ(error.what(), "Invalid numeric input");
+        }
+        EXPECT_EQ(f.file.Position(), std::min<std::size_t>(text.size(), 32)) << text;
+    }
+}
+
+TEST(ReadNumber, AThousandDigitsAreCutInto32BytePiecesThatOverflow) {
+    OpenFile f(std::string(1000, '9'));
+    for (std::uint64_t piece = 1; piece <= 1000 / 32; ++piece) {
+        EXPECT_THROW(f.file.ReadNumber(), EInOutError);
+        EXPECT_EQ(f.file.Position(), piece * 32);
+    }
+    EXPECT_EQ(f.file.ReadNumber(), 99999999); // the last eight digits fit
+    EXPECT_TRUE(f.file.AtTableEnd());
+}
+
+TEST(TextFile, TheTableEndsAtCtrlZOrTheEndAndSkipLineRunsThroughLf) {
+    OpenFile f("1 2 3 comment 4\r\n5\rx 6\n \x1a\n9");
+    EXPECT_FALSE(f.file.AtTableEnd());
+    EXPECT_EQ(f.file.ReadNumber(), 1);
+    EXPECT_EQ(f.file.Position(), 1U); // the separator stays unread
+    f.file.SkipLine();
+    EXPECT_EQ(f.file.ReadNumber(), 5);
+    f.file.SkipLine();                 // a lone CR ends no line
+    EXPECT_FALSE(f.file.AtTableEnd()); // no blank is skipped by the test
+    EXPECT_EQ(f.file.ReadNumber(), 0);
+    EXPECT_TRUE(f.file.AtTableEnd());
+    f.file.SkipLine(); // stops short of the Ctrl-Z
+    EXPECT_TRUE(f.file.AtTableEnd());
+}
+
+TEST(ReadLine, SplitsAtLfDropsEveryCrAndKeepsCtrlZ) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\nb", {"a", "b", "", ""}},
+        {"a\r\nb\r\n", {"a", "b", ""}},
+        {"a\rb\rc", {"abc", ""}},
+        {"\n\nx", {"", "", "x"}},
+        {"x\x1ay\n\x1a", {"x\x1ay", "\x1a"}},
+        {" true \n", {" true ", ""}},
+        {"[sound]xyz\nnext", {"[sound]x", "next"}},
+        {"", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        OpenFile f(c.text);
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(f.file.ReadLine(7), line) << c.text;
+    }
+}
+
+TEST(ReadLine, KeepsOnlyThePrefixOfAHugeLineAndReadsTheNextOne) {
+    OpenFile f(std::string(1 << 20, 'z') + "\r\nafter");
+    EXPECT_EQ(f.file.ReadLine(7), "zzzzzzzz");
+    EXPECT_EQ(f.file.ReadLine(7), "after");
+}
+
+TEST(Rewind, ReadsTheOpenFileAgainFromItsFirstByte) {
+    ScratchDir dir;
+    const auto path = dir.Write("t", "11 12");
+    TextFile file;
+    file.Open(path.string());
+    EXPECT_EQ(file.ReadNumber(), 11);
+
+    // Changed in place: nothing of the old bytes may survive the rewind.
+    dir.Write("t", "21 22");
+    file.Rewind();
+    EXPECT_EQ(file.Position(), 0U);
+    EXPECT_EQ(file.ReadNumber(), 21);
+
+    // Deleted: the open file is still read, no name is looked up again.
+    std::filesystem::remove(path);
+    file.Rewind();
+    EXPECT_EQ(file.ReadNumber(), 21);
+    EXPECT_EQ(file.ReadNumber(), 22);
+}
+
+TEST(TextFile, StreamsAFileLargerThanItsBuffer) {
+    std::string text;
+    for (int i = 1; i <= 3000; ++i)
+        text += std::to_string(i) + (i % 7 == 0 ? "\r\n" : " ");
+    OpenFile f(text);
+    for (int i = 1; i <= 3000; ++i)
+        ASSERT_EQ(f.file.ReadNumber(), i);
+    EXPECT_EQ(f.file.ReadNumber(), 0);
+    EXPECT_EQ(f.file.Position(), text.size());
+}
+
+} // namespace
+} // namespace fifteen
