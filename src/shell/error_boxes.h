@@ -1,0 +1,32 @@
+// The game's two message boxes: the standard error box that reports an
+// error raised inside a handler, and the settings box for a malformed
+// "User.ini". Both are modal and return when the player has pressed OK.
+// The window takes them through this interface so that tests can record
+// them instead of blocking on a box.
+#pragma once
+
+#include <string>
+
+namespace fifteen {
+
+class ErrorBoxes {
+  public:
+    virtual ~ErrorBoxes() = default;
+    // Shows `text` with the stop icon: ErrorBoxText of the error's message.
+    virtual void ShowError(const std::string& text) = 0;
+    virtual void ShowSettingsError() = 0;
+};
+
+// The text of the standard error box: the message with "." appended when
+// its last byte is above "." ("File not found" -> "File not found.").
+std::string ErrorBoxText(std::string message);
+
+// The real boxes, as QMessageBox: a stop icon for errors, none for the
+// settings message; the application title as caption, one OK button.
+class MessageBoxes final : public ErrorBoxes {
+  public:
+    void ShowError(const std::string& text) override;
+    void ShowSettingsError() override;
+};
+
+} // namespace fifteen

@@ -1,0 +1,77 @@
+// TForm1, the game's one window: a borderless square of stacked pictures,
+// the board at the bottom, the fifteen tiles on it, the win picture over
+// them and the title picture on top. Children stack in creation order, so
+// a click goes to the topmost visible picture under the pointer.
+//
+// The window runs the creation sequence while it is built, turns clicks,
+// typed characters and the music's end-of-play into the game's handlers,
+// and runs each of them inside the error guard.
+#pragma once
+
+#include "engine/board.h"
+#include "engine/game_state.h"
+#include "error_boxes.h"
+#include "picture_widget.h"
+#include "settings/settings.h"
+#include "sound_devices.h"
+
+#include <QWidget>
+#include <array>
+
+namespace fifteen {
+
+class TForm1 final : public QWidget, public GameWindow {
+  public:
+    // Stores itself in game.Form1, builds the pictures with the tiles at
+    // their design positions, and runs FormCreate inside the guard; the
+    // boxes it raises are shown before the window is. `boxes` must outlive
+    // the window.
+    TForm1(GameState& game, ErrorBoxes& boxes, SoundDevices devices);
+    // Destroys the music player first, which stops the music.
+    ~TForm1() override;
+
+    TImage& ImageP(int k) override { return *imageP_.at(static_cast<std::size_t>(k)); }
+    TImage& ImageWin() override { return *imageWin_; }
+    TImage& ImageFon2() override { return *imageFon2_; }
+    TImage& ImageFon() { return *imageFon_; }
+    void RepaintNow() override { repaint(); }
+    void CloseWindow() override { close(); }
+
+    // The handlers, each run inside the guard by the event that calls it.
+    void FormCreate();
+    void ImageFon2Click() { imageFon2_->SetVisible(false); }
+    void MediaPlayer1Notify();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    class SettingsBox final : public SettingsErrorBox {
+      public:
+        explicit SettingsBox(ErrorBoxes& boxes) : boxes_(boxes) {}
+        void Show() override { boxes_.ShowSettingsError(); }
+
+      private:
+        ErrorBoxes& boxes_;
+    };
+
+    TImage* AddPicture(const QString& name, int left, int top);
+    void AddTile(int k);
+    void FitToChildren();
+    void StartMusic();
+    template <class Handler> void Guarded(Handler&& handler);
+
+    GameState& game_;
+    ErrorBoxes& boxes_;
+    SettingsBox settingsBox_;
+    std::unique_ptr<OwnedCuePlayer> cues_;
+    std::unique_ptr<MusicPlayer> MediaPlayer1;
+    TImage* imageFon_ = nullptr;
+    std::array<TImage*, TileCount + 1> imageP_{}; // entry 0 unused
+    TImage* imageWin_ = nullptr;
+    TImage* imageFon2_ = nullptr;
+    bool centred_ = false;
+};
+
+} // namespace fifteen
