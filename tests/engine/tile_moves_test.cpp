@@ -1,0 +1,160 @@
+#include "engine/move_table.h"
+#include "engine/tile_moves.h"
+#include "fake_window.h"
+#include "runtime/io_error.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace fifteen {
+namespace {
+
+using test::EventLog;
+
+const std::string ShippedTable = std::string(FIFTEEN_DATA_DIR) + "/Napr.ini";
+
+class TileClicks : public testing::Test {
+  protected:
+    TileClicks() {
+        game.Form1 = &window;
+        game.Cues = &cues;
+        game.SoundOn = true;
+        game.MoveTableFile.Open(ShippedTable);
+        window.ArrangeHome();
+        game.EmptySlot = 16;
+    }
+    test::FakeWindow window;
+    test::FakeCues cues{window.log};
+    GameState game;
+};
+
+TEST_F(TileClicks, AnOrdinaryTileSoundsItsCueBeforeItShifts) {
+    window.Arrange({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 0});
+    TileClick(game, 14); // tile 14 on slot 15, left of the gap
+    EXPECT_EQ(window.log, (EventLog{"cue Move", "P14 left 342"}));
+    EXPECT_EQ(std::tie(game.EmptySlot, game.ClickedSlot, game.MoveDirection),
+              std::make_tuple(15, 16, 2));
+}
+
+TEST_F(TileClicks, ATileAwayFromTheGapStaysAndSoundsNoMove) {
+    // The gap in slot 1, tile 1 in slot 16; both forms of handler.
+    window.Arrange({0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1});
+    game.EmptySlot = 1;
+    const struct { int k, slot; } cases[] = {{1, 16}, {12, 12}, {15, 15}, {7, 7}};
+    for (const auto& c : cases) {
+        window.log.clear();
+        TileClick(game, c.k);
+        EXPECT_EQ(window.log, (EventLog{"cue NoMove"})) << c.k;
+        EXPECT_EQ(std::tie(game.EmptySlot, game.ClickedSlot, game.MoveDirection),
+                  std::make_tuple(1, c.slot, 0));
+    }
+}
+
+TEST_F(TileClicks, TilesTwelveAndFifteenShiftFirstAndThenSoundWhenNotSolved) {
+    window.Arrange({0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0});
+    TileClick(game, 15);
+    EXPECT_EQ(window.log, (EventLog{"P15 left 342", "cue Move"}));
+    window.log.clear();
+    TileClick(game, 12); // the gap is now slot 15
+    EXPECT_EQ(window.log, (EventLog{"cue NoMove"}));
+}
+
+TEST_F(TileClicks, TheWinningMoveShowsTheWinPictureRepaintsAndPlaysTheWinSound) {
+    const struct {
+        bool soundOn;
+        bool player;
+        EventLog log;
+    } cases[] = {
+        {true, true, {"P12 top 233", "Win shown", "repaint", "cue Win"}},
+        {false, true, {"P12 top 233", "Win shown", "repaint"}},
+        {true, false, {"P12 top 233", "Win shown", "repaint"}},
+    };
+    for (const auto& c : cases) {
+        window.Arrange({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 13, 14, 15, 12});
+        game.EmptySlot = 12;
+        game.SoundOn = c.soundOn;
+        game.Cues = c.player ? &cues : nullptr;
+        window.log.clear();
+        TileClick(game, 12);
+        EXPECT_EQ(window.log, c.log);
+        EXPECT_TRUE(window.ImageWin().Visible());
+    }
+}
+
+TEST_F(TileClicks, OnlyTilesTwelveAndFifteenTestForTheWin) {
+    // A solved board, as a deal or the end of a won game leaves it.
+    for (int k : {1, 4, 8, 11, 13, 14}) {
+        window.log.clear();
+        TileClick(game, k);
+        EXPECT_EQ(window.log, (EventLog{"cue NoMove"})) << k;
+    }
+    EXPECT_FALSE(window.ImageWin().Visible());
+}
+
+TEST_F(TileClicks, TheBoardCanBeWonAgainAfterTheWinPictureIsHidden) {
+    window.ImageWin().SetVisible(false);
+    window.log.clear();
+    TileClick(game, 12);
+    EXPECT_EQ(window.log, (EventLog{"P12 top 340", "cue Move"}));
+    window.log.clear();
+    TileClick(game, 12);
+    EXPECT_EQ(window.log, (EventLog{"P12 top 233", "Win shown", "repaint", "cue Win"}));
+}
+
+TEST_F(TileClicks, AFailedLookupEndsTheClick) {
+    test::ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string table; // empty: not open
+        int code;
+    } cases[] = {
+        {"table not open", "", io_code::FileNotOpenForInput},
+        {"malformed table", "16 12 x\n16 15 2\n", io_code::InvalidNumericInput},
+    };
+    for (const auto& c : cases) {
+        if (c.table.empty()) {
+            CloseMoveTable(game);
+        } else {
+            game.MoveTableFile.Open(dir.Write("table", c.table).string());
+        }
+        for (int k : {14, 15}) {
+            window.log.clear();
+            try {
+                TileClick(game, k);
+                ADD_FAILURE() << c.what << ": no error";
+            } catch (const EInOutError& error) {
+                EXPECT_EQ(error.Code(), c.code) << c.what;
+            }
+            EXPECT_TRUE(window.log.empty()) << c.what << ", tile " << k;
+        }
+    }
+}
+
+TEST_F(TileClicks, ADirectionThatIsNoMoveExchangesTheSlotsButShiftsNothing) {
+    test::ScratchDir dir;
+    game.MoveTableFile.Open(dir.Write("table", "16 15 9\n").string());
+    window.Arrange({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 0});
+    TileClick(game, 14);
+    EXPECT_EQ(window.log, (EventLog{"cue Move"}));
+    EXPECT_EQ(std::tie(game.EmptySlot, game.ClickedSlot, game.MoveDirection),
+              std::make_tuple(15, 16, 9));
+}
+
+TEST(Cues, SoundOnlyWhileSoundIsOn) {
+    EventLog log;
+    test::FakeCues cues(log);
+    GameState game;
+    game.Cues = &cues;
+    for (bool soundOn : {false, true}) {
+        game.SoundOn = soundOn;
+        for (std::int32_t direction : {0, 3, -1}) {
+            game.MoveDirection = direction;
+            PlayMoveCue(game);
+        }
+        PlayWinSound(game);
+    }
+    EXPECT_EQ(log, (EventLog{"cue NoMove", "cue Move", "cue Move", "cue Win"}));
+}
+
+} // namespace
+} // namespace fifteen
