@@ -1,0 +1,85 @@
+#include "decor.h"
+
+#include "fonts.h"
+#include "gold.h"
+#include "wood.h"
+
+#include <QLinearGradient>
+#include <QPolygonF>
+
+namespace fifteen::pictures {
+namespace {
+
+QLinearGradient goldSweep(QPointF from, QPointF to) {
+    QLinearGradient g(from, to);
+    g.setColorAt(0.0, QColor(150, 100, 24, 0));
+    g.setColorAt(0.2, QColor(214, 160, 56));
+    g.setColorAt(0.5, QColor(255, 232, 150));
+    g.setColorAt(0.8, QColor(214, 160, 56));
+    g.setColorAt(1.0, QColor(150, 100, 24, 0));
+    return g;
+}
+
+void drawMiniTile(QPainter& p, const QRectF& cell, int number, const QImage& wood) {
+    p.drawImage(cell, wood, QRectF(number * 7 % 60, number * 11 % 60, cell.width(), cell.height()));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 248, 230, 130), 1.0));
+    p.drawLine(cell.bottomLeft() + QPointF(0.5, -0.5), cell.topLeft() + QPointF(0.5, 0.5));
+    p.drawLine(cell.topLeft() + QPointF(0.5, 0.5), cell.topRight() + QPointF(-0.5, 0.5));
+    p.setPen(QPen(QColor(70, 36, 10, 170), 1.0));
+    p.drawLine(cell.topRight() + QPointF(-0.5, 0.5), cell.bottomRight() + QPointF(-0.5, -0.5));
+    p.drawLine(cell.bottomRight() + QPointF(-0.5, -0.5), cell.bottomLeft() + QPointF(0.5, -0.5));
+    const int size = static_cast<int>(cell.height() * 0.5);
+    drawPlainText(p, QString::number(number), font(Face::SansBold, size), cell.center(),
+                  QColor(110, 60, 18));
+}
+
+} // namespace
+
+QImage woodPanel(QSize size, std::uint32_t seed) {
+    QImage panel = woodTexture(size, darkWood(), seed);
+    addSheen(panel, 0.9);
+    QPainter p(&panel);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawGoldBorder(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(6, 6, -6, -6));
+    return panel;
+}
+
+void drawGoldRule(QPainter& p, double centreX, double y, double halfWidth) {
+    const QPointF left(centreX - halfWidth, y);
+    const QPointF right(centreX + halfWidth, y);
+    p.setPen(QPen(QColor(30, 14, 2, 150), 2.0));
+    p.drawLine(left + QPointF(1, 1), right + QPointF(1, 1));
+    p.setPen(QPen(QBrush(goldSweep(left, right)), 1.6));
+    p.drawLine(left, right);
+    const QPolygonF diamond(
+        {{centreX, y - 5}, {centreX + 7, y}, {centreX, y + 5}, {centreX - 7, y}});
+    p.setPen(QPen(QColor(70, 40, 6), 1.0));
+    p.setBrush(QColor(240, 198, 92));
+    p.drawPolygon(diamond);
+    p.setBrush(Qt::NoBrush);
+}
+
+void drawEmblem(QPainter& p, const QRectF& r) {
+    const double frame = r.width() * 0.07;
+    const double gap = r.width() * 0.025;
+    const double cell = (r.width() - 2 * frame - 5 * gap) / 4.0;
+    p.setPen(QPen(QColor(60, 32, 6), 1.0));
+    QLinearGradient rim(r.topLeft(), r.bottomRight());
+    rim.setColorAt(0.0, QColor(255, 232, 150));
+    rim.setColorAt(0.5, QColor(200, 142, 40));
+    rim.setColorAt(1.0, QColor(246, 206, 110));
+    p.setBrush(rim);
+    p.drawRoundedRect(r, frame * 0.6, frame * 0.6);
+    const QRectF field = r.adjusted(frame, frame, -frame, -frame);
+    p.setBrush(QColor(34, 15, 6));
+    p.drawRect(field);
+    const QImage wood = woodTexture(QSize(120, 120), lightWood(), 77);
+    for (int k = 1; k <= 15; ++k) {
+        const double x = field.left() + gap + ((k - 1) % 4) * (cell + gap);
+        const double y = field.top() + gap + ((k - 1) / 4) * (cell + gap);
+        drawMiniTile(p, QRectF(x, y, cell, cell), k, wood);
+    }
+}
+
+} // namespace fifteen::pictures

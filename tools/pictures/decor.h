@@ -1,0 +1,23 @@
+#pragma once
+
+// Pieces shared by the title and win pictures.
+
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QSize>
+#include <cstdint>
+
+namespace fifteen::pictures {
+
+// Dark polished wood inside a gold border.
+QImage woodPanel(QSize size, std::uint32_t seed);
+
+// A thin gold rule with a diamond in its middle, centred on (centreX, y).
+void drawGoldRule(QPainter& p, double centreX, double y, double halfWidth);
+
+// A small board in the home arrangement, tiles 1 to 15 in order and the gap
+// at the bottom right, filling the square r.
+void drawEmblem(QPainter& p, const QRectF& r);
+
+} // namespace fifteen::pictures

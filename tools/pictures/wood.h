@@ -1,0 +1,40 @@
+#pragma once
+
+// Procedural wood: growth rings that wander along the board, fine fibres
+// along the grain and a slow figure of lighter and darker patches, then a
+// polish that catches the light.
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <cstdint>
+
+namespace fifteen::pictures {
+
+struct WoodLook {
+    QColor early;       // the wide, light wood between the rings
+    QColor late;        // the narrow, dark ring lines
+    double ringSpacing; // pixels from one ring to the next
+    double warp;        // how far, in pixels, the rings wander
+    double rings;       // how dark the ring lines are against the early wood
+    double figure;      // strength of the slow light and dark patches
+};
+
+// Dark polished walnut for the board and the title and win pictures.
+WoodLook darkWood();
+
+// Light maple for the tiles.
+WoodLook lightWood();
+
+// A piece of wood of the given size whose grain runs along x. Each seed
+// gives another piece of the same wood.
+QImage woodTexture(QSize size, const WoodLook& look, std::uint32_t seed);
+
+// The same wood with its grain running along y.
+QImage woodTextureAcross(QSize size, const WoodLook& look, std::uint32_t seed);
+
+// A soft diagonal sheen over the whole image, as on a varnished surface lit
+// from the top left.
+void addSheen(QImage& image, double strength);
+
+} // namespace fifteen::pictures
