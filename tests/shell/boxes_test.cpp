@@ -1,0 +1,99 @@
+// The application title, the standard error box and the settings box.
+#include "recording_boxes.h"
+#include "runtime/io_error.h"
+#include "settings/settings.h"
+#include "shell/app_title.h"
+#include "shell/guard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace fifteen {
+namespace {
+
+TEST(ApplicationTitle, IsTheProgramNameCutAtItsFirstDotWithTheRestInLowerCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/libexec/fifteen/fifteen", "fifteen"},
+        {"/opt/games/FIFTEEN.EXE", "Fifteen"},
+        {"fifteen.v2.bin", "fifteen"},
+        {"/home/me/ПЯТНАШКИ", "Пятнашки"},
+        {"/tmp/.hidden", ""},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(ApplicationTitle(path), title) << path;
+}
+
+TEST(ErrorBoxText, AppendsAFullStopAfterACharacterAboveIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"File not found", "File not found."},
+        {"x.", "x."},
+        {"I/O error 104", "I/O error 104."},
+        {"Stop!", "Stop!"}, // '!' lies below '.'
+        {"a/", "a/."},      // '/' lies just above it
+        {"Ошибка", "Ошибка."},
+        {"", ""},
+    };
+    for (const auto& [message, text] : cases)
+        EXPECT_EQ(ErrorBoxText(message), text) << message;
+}
+
+TEST(Guard, ShowsAnEscapingErrorOnceAndGoesOn) {
+    test::RecordingBoxes boxes;
+    int after = 0;
+    RunGuarded(boxes, [] { throw EInOutError(io_code::FileNotFound); });
+    RunGuarded(boxes, [&] { ++after; });
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"File not found."});
+    EXPECT_EQ(after, 1);
+}
+
+struct SeenBox {
+    QMessageBox::Icon icon = QMessageBox::Question;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    bool modal = false;
+};
+
+// Closes the next modal box with OK once it is up, and says what it showed.
+SeenBox CloseNextBoxWithOk(std::function<void()> show) {
+    SeenBox seen;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        timer.stop();
+        seen = {box->icon(), box->windowTitle(), box->text(), box->standardButtons(),
+                box->isModal()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer.start(10);
+    show();
+    return seen;
+}
+
+TEST(MessageBoxes, TheErrorBoxHasTheStopIconTheTitleAndOneOk) {
+    MessageBoxes boxes;
+    const SeenBox seen = CloseNextBoxWithOk(
+        [&] { RunGuarded(boxes, [] { throw EInOutError(io_code::FileNotFound); }); });
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.caption, ApplicationTitle());
+    EXPECT_EQ(seen.text, "File not found.");
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+    EXPECT_TRUE(seen.modal);
+}
+
+TEST(MessageBoxes, TheSettingsBoxHasNoIcon) {
+    MessageBoxes boxes;
+    const SeenBox seen = CloseNextBoxWithOk([&] { boxes.ShowSettingsError(); });
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen.caption, ApplicationTitle());
+    EXPECT_EQ(seen.text, QString::fromUtf8(SettingsErrorText));
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+    EXPECT_TRUE(seen.modal);
+}
+
+} // namespace
+} // namespace fifteen

@@ -1,0 +1,213 @@
+// The keyboard commands over a window of fake pictures.
+#include "engine/board.h"
+#include "engine/move_table.h"
+#include "scratch_dir.h"
+#include "shell/keyboard.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace fifteen {
+namespace {
+
+class FakePicture final : public Picture {
+  public:
+    FakePicture(std::vector<std::string>& log, std::string name) : log_(log), name_(name) {}
+    int Left() const override { return left; }
+    int Top() const override { return top; }
+    void SetLeft(int value) override { left = value; }
+    void SetTop(int value) override { top = value; }
+    bool Visible() const override { return visible; }
+    void SetVisible(bool value) override {
+        visible = value;
+        log_.push_back(name_ + (value ? " shown" : " hidden"));
+    }
+
+    int left = 0;
+    int top = 0;
+    bool visible = false;
+
+  private:
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+class FakeWindow final : public GameWindow {
+  public:
+    FakePicture& ImageP(int k) override { return tiles.at(static_cast<std::size_t>(k - 1)); }
+    FakePicture& ImageWin() override { return win; }
+    FakePicture& ImageFon2() override { return title; }
+    void RepaintNow() override { log.push_back("repaint"); }
+    void CloseWindow() override { log.push_back("close"); }
+
+    std::vector<std::string> log;
+    std::vector<FakePicture> tiles = MakeTiles(log);
+    FakePicture win{log, "win"};
+    FakePicture title{log, "title"};
+
+  private:
+    static std::vector<FakePicture> MakeTiles(std::vector<std::string>& log) {
+        std::vector<FakePicture> tiles;
+        for (int k = 1; k <= TileCount; ++k)
+            tiles.emplace_back(log, "tile");
+        return tiles;
+    }
+};
+
+class RecordingCues final : public CuePlayer {
+  public:
+    explicit RecordingCues(std::vector<std::string>& log) : log_(log) {}
+    void Play(Cue cue) override { log_.push_back(cue == Cue::Win ? "win sound" : "cue"); }
+
+  private:
+    std::vector<std::string>& log_;
+};
+
+enum class Board { Untouched, Dealt, Solved };
+
+struct Game {
+    FakeWindow window;
+    RecordingCues cues{window.log};
+    GameState state;
+
+    Game() {
+        state.Form1 = &window;
+        state.Cues = &cues;
+        // Tiles off the grid, as before the first deal.
+        for (int k = 1; k <= TileCount; ++k)
+            window.ImageP(k).left = k;
+    }
+    void Type(const std::string& keys) {
+        for (char key : keys)
+            FormKeyPress(state, key);
+    }
+    Board BoardState() {
+        bool home = true;
+        bool onGrid = true;
+        for (int k = 1; k <= TileCount; ++k) {
+            const FakePicture& tile = window.ImageP(k);
+            home = home && tile.left == HomeLeft(k) && tile.top == HomeTop(k);
+            onGrid = onGrid && SlotOfPosition(tile.left, tile.top) != 0;
+        }
+        if (home) return Board::Solved;
+        return onGrid ? Board::Dealt : Board::Untouched;
+    }
+    int WinSounds() const {
+        return static_cast<int>(std::count(window.log.begin(), window.log.end(), "win sound"));
+    }
+};
+
+struct KeyCase {
+    const char* what;
+    bool title;
+    bool win;
+    std::string buffer; // CodeBuffer before typing
+    std::string typed;
+    // expected
+    bool soundOn; // starting from true
+    Board board;
+    bool winVisible;
+    int winSounds;
+    std::string bufferAfter;
+};
+
+class KeyboardTable : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyboardTable, TypedCharactersHaveTheirEffect) {
+    const KeyCase& c = GetParam();
+    Game game;
+    game.state.SoundOn = true;
+    game.state.CodeBuffer = c.buffer;
+    game.window.title.visible = c.title;
+    game.window.win.visible = c.win;
+
+    game.Type(c.typed);
+
+    EXPECT_EQ(game.state.SoundOn, c.soundOn);
+    EXPECT_EQ(game.BoardState(), c.board);
+    EXPECT_EQ(game.window.win.visible, c.winVisible);
+    EXPECT_EQ(game.window.title.visible, c.title) << "nothing typed touches the title picture";
+    EXPECT_EQ(game.WinSounds(), c.winSounds);
+    EXPECT_EQ(game.state.CodeBuffer, c.bufferAfter);
+    if (c.board != Board::Untouched) {
+        EXPECT_EQ(game.state.EmptySlot, 16);
+    }
+}
+
+// Typed characters as bytes: 13 is Enter.
+const std::string Enter(1, EnterKey);
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyboardTable,
+    testing::Values(KeyCase{"m flips the sound", false, false, "", "m", false, Board::Untouched,
+                            false, 0, ""},
+                    KeyCase{"every m flips, also under both pictures", true, true, "", "mmm", false,
+                            Board::Untouched, true, 0, ""},
+                    KeyCase{"upper-case M and R only empty the buffer", false, false, "ga", "MR",
+                            true, Board::Untouched, false, 0, ""},
+                    KeyCase{"r deals once both pictures are gone", false, false, "es", "r", true,
+                            Board::Dealt, false, 0, ""},
+                    KeyCase{"r under the title stays in the buffer", true, false, "", "r", true,
+                            Board::Untouched, false, 0, "r"},
+                    KeyCase{"r under the win picture stays in the buffer", false, true, "", "r",
+                            true, Board::Untouched, true, 0, "r"},
+                    KeyCase{"the give-up code lays the board out solved", false, false, "",
+                            "gamester", true, Board::Solved, true, 1, ""},
+                    KeyCase{"the give-up code works beneath the title", true, false, "", "gamester",
+                            true, Board::Solved, true, 1, ""},
+                    KeyCase{"the give-up code does nothing while the win picture is up", false,
+                            true, "", "gamester", true, Board::Untouched, true, 0, "gamester"},
+                    KeyCase{"a space before the code gives a clean start", false, false, "ste",
+                            " gamester", true, Board::Solved, true, 1, ""},
+                    KeyCase{"an r left in the buffer loses the code and flips the sound", true,
+                            false, "", "rgamester", false, Board::Untouched, false, 0, "ester"},
+                    KeyCase{"a ninth code letter empties the buffer", false, false, "", "ttttttttt",
+                            true, Board::Untouched, false, 0, ""},
+                    KeyCase{"eight code letters stay", false, false, "", "ssssssss", true,
+                            Board::Untouched, false, 0, "ssssssss"},
+                    KeyCase{"Enter hides the win picture and leaves the tiles", false, true, "ga",
+                            Enter, true, Board::Untouched, false, 0, ""},
+                    KeyCase{"Enter without the win picture only empties the buffer", false, false,
+                            "ga", Enter, true, Board::Untouched, false, 0, ""},
+                    KeyCase{"Enter then the code again: a second win", false, false, "",
+                            "gamester" + Enter + "gamester", true, Board::Solved, true, 2, ""}),
+    [](const testing::TestParamInfo<KeyCase>& param) {
+        return "case" + std::to_string(param.index);
+    });
+
+TEST(Keyboard, GiveUpShowsTheWinPictureOnScreenBeforeTheSound) {
+    Game game;
+    game.state.SoundOn = true;
+    game.Type("gamester");
+    const std::vector<std::string> tail(game.window.log.end() - 3, game.window.log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"win shown", "repaint", "win sound"}));
+}
+
+TEST(Keyboard, GiveUpIsSilentWithTheSoundOff) {
+    Game game;
+    game.Type("gamester");
+    EXPECT_TRUE(game.window.win.visible);
+    EXPECT_EQ(game.WinSounds(), 0);
+}
+
+TEST(Keyboard, EscClosesTheTableAndTheWindowAndEmptiesTheBuffer) {
+    for (const bool tableOpen : {true, false}) {
+        test::ScratchDir dir;
+        dir.CopyData(MoveTableName);
+        Game game;
+        if (tableOpen) OpenMoveTable(game.state);
+        game.state.CodeBuffer = "gam";
+
+        game.Type(std::string(1, EscKey));
+
+        EXPECT_FALSE(game.state.MoveTableFile.IsOpen());
+        EXPECT_EQ(game.window.log, std::vector<std::string>{"close"})
+            << "table open: " << tableOpen;
+        EXPECT_EQ(game.state.CodeBuffer, "");
+    }
+}
+
+} // namespace
+} // namespace fifteen

@@ -1,0 +1,400 @@
+// The real window on the offscreen platform, with recording boxes and fake
+// sound devices: the creation sequence, the pictures, clicks and keys.
+#include "engine/board.h"
+#include "engine/move_table.h"
+#include "recording_boxes.h"
+#include "scratch_dir.h"
+#include "settings/settings.h"
+#include "shell/app_title.h"
+#include "shell/main_window.h"
+#include "sound/sound.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+namespace fifteen {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class FakeMusic final : public MusicPlayer {
+  public:
+    FakeMusic(Log& log, const GameState& game, bool openFails)
+        : log_(log), game_(game), openFails_(openFails) {}
+    ~FakeMusic() override { log_.push_back("music destroyed"); }
+    void Open(const std::string& fileName) override {
+        if (openFails_) throw EMCIDeviceError("The music device is not ready");
+        log_.push_back("open " + fileName);
+    }
+    void SetTimeFormatMilliseconds() override { log_.push_back("milliseconds"); }
+    void SetStartPosition(int milliseconds) override {
+        log_.push_back("start " + std::to_string(milliseconds));
+    }
+    void Play() override {
+        log_.push_back(game_.MoveTableFile.IsOpen() ? "play, table open" : "play");
+        playThread = QThread::currentThread();
+    }
+    void SetOnNotify(std::function<void()> notify) override { onNotify = std::move(notify); }
+
+    std::function<void()> onNotify;
+    QThread* playThread = nullptr;
+
+  private:
+    Log& log_;
+    const GameState& game_;
+    bool openFails_;
+};
+
+class FakeCues final : public OwnedCuePlayer {
+  public:
+    explicit FakeCues(Log& log) : log_(log) {}
+    void Play(Cue cue) override {
+        log_.push_back(cue == Cue::Move     ? "move cue"
+                       : cue == Cue::NoMove ? "no-move cue"
+                                            : "win cue");
+        if (whilePlaying) whilePlaying();
+    }
+
+    std::function<void()> whilePlaying;
+
+  private:
+    Log& log_;
+};
+
+const std::string GoodSettings = "[sound]\ntrue\n[music]\ntrue\n";
+
+struct Files {
+    std::optional<std::string> userIni = GoodSettings; // nullopt: no file
+    bool moveTable = true;
+    bool musicFails = false;
+};
+
+// A window started in a scratch directory holding `files`.
+class Rig {
+  public:
+    explicit Rig(const Files& files = {}) {
+        if (files.userIni) dir.Write(SettingsFileName, *files.userIni);
+        if (files.moveTable) dir.CopyData(MoveTableName);
+        auto player = std::make_unique<FakeMusic>(log, game, files.musicFails);
+        auto fakeCues = std::make_unique<FakeCues>(log);
+        music = player.get();
+        cues = fakeCues.get();
+        window.emplace(game, boxes, SoundDevices{std::move(player), std::move(fakeCues)});
+        shownAt = window->size();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&*window));
+    }
+
+    QWindow* Handle() { return window->windowHandle(); }
+    // A left click at window coordinates, routed by Qt to the picture there.
+    void ClickAt(QPoint at) { QTest::mouseClick(Handle(), Qt::LeftButton, {}, at); }
+    void ClickTile(int k) { ClickAt(Centre(window->ImageP(k))); }
+    void Type(const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, &*window, Qt::Key_unknown, QString(c), {});
+    }
+    void TypeEsc() { QTest::sendKeyEvent(QTest::Click, &*window, Qt::Key_Escape, "\x1b", {}); }
+    void TypeEnter() { QTest::sendKeyEvent(QTest::Click, &*window, Qt::Key_Return, "\r", {}); }
+    // The solved board with the gap in slot 16, the title gone.
+    void SolvedBoard() {
+        ClickAt({200, 200});
+        Type("gamester");
+        TypeEnter();
+    }
+    static QPoint Centre(const TImage& picture) { return picture.geometry().center(); }
+    bool AtDesignPositions() {
+        for (int k = 1; k <= TileCount; ++k) {
+            const TImage& tile = window->ImageP(k);
+            if (tile.pos() != QPoint(17 + 87 * ((k - 1) % 4), 15 + 87 * ((k - 1) / 4)))
+                return false;
+        }
+        return true;
+    }
+    bool OnGrid() {
+        for (int k = 1; k <= TileCount; ++k)
+            if (SlotOfPosition(window->ImageP(k).Left(), window->ImageP(k).Top()) == 0)
+                return false;
+        return true;
+    }
+
+    test::ScratchDir dir;
+    Log log;
+    GameState game;
+    test::RecordingBoxes boxes;
+    FakeMusic* music = nullptr;
+    FakeCues* cues = nullptr;
+    QSize shownAt;
+    std::optional<TForm1> window;
+};
+
+const Log MusicStarted{"open g_3.mid", "milliseconds", "start 9000", "play"};
+
+struct CreationCase {
+    const char* what;
+    Files files;
+    std::vector<std::string> boxes;
+    bool winVisible;
+    bool tableOpen;
+    bool dealt;
+    Log music;
+};
+
+class CreationSequence : public testing::TestWithParam<CreationCase> {};
+
+TEST_P(CreationSequence, StopsAtTheFailingStepAndTheWindowStillComesUp) {
+    const CreationCase& c = GetParam();
+    Rig rig(c.files);
+    TForm1& window = *rig.window;
+
+    EXPECT_EQ(rig.boxes.shown, c.boxes);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.ImageFon2().Visible()) << "the title picture is on top";
+    EXPECT_EQ(window.ImageWin().Visible(), c.winVisible);
+    EXPECT_EQ(rig.game.MoveTableFile.IsOpen(), c.tableOpen);
+    EXPECT_EQ(rig.log, c.music);
+    if (c.dealt) {
+        EXPECT_TRUE(rig.OnGrid());
+        EXPECT_EQ(rig.game.EmptySlot, 16);
+    } else {
+        EXPECT_TRUE(rig.AtDesignPositions());
+        EXPECT_EQ(rig.game.EmptySlot, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CreationSequence,
+    testing::Values(
+        // The music starts before the move table is opened.
+        CreationCase{"all files", {}, {}, false, true, true, MusicStarted},
+        CreationCase{"music off", {"[sound]\ntrue\n[music]\nfalse\n"}, {}, false, true, true, {}},
+        CreationCase{
+            "User.ini missing", {std::nullopt}, {"File not found."}, true, false, false, {}},
+        CreationCase{"music cannot open",
+                     {GoodSettings, true, true},
+                     {"The music device is not ready."},
+                     false,
+                     false,
+                     false,
+                     {}},
+        CreationCase{"Napr.ini missing",
+                     {GoodSettings, false},
+                     {"File not found."},
+                     false,
+                     false,
+                     false,
+                     MusicStarted},
+        CreationCase{"User.ini malformed, Napr.ini missing",
+                     {"[Sound]\ntrue\n", false},
+                     {test::SettingsBoxShown, "File not found."},
+                     false,
+                     false,
+                     false,
+                     {}}),
+    [](const testing::TestParamInfo<CreationCase>& param) {
+        return "case" + std::to_string(param.index);
+    });
+
+TEST(Window, IsABorderlessCentredSquareThatShrinksWhenTheTitleGoes) {
+    Rig rig;
+    TForm1& window = *rig.window;
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window.windowTitle(), ApplicationTitle());
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(rig.shownAt, QSize(454, 454));
+    EXPECT_EQ(window.size(), QSize(454, 454));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the player cannot resize it";
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(window.pos(), QPoint(desktop.left() + std::max(0, (desktop.width() - 454) / 2),
+                                   desktop.top() + std::max(0, (desktop.height() - 454) / 2)));
+
+    rig.ClickAt({200, 200});
+    EXPECT_FALSE(window.ImageFon2().Visible());
+    EXPECT_EQ(window.size(), QSize(454, 453));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+}
+
+TEST(Window, TheTitleAndWinPicturesCoverTheBoardThroughTheirStates) {
+    Rig rig;
+    TForm1& window = *rig.window;
+    const QPoint tile1 = Rig::Centre(window.ImageP(1));
+    const QPoint before = window.ImageP(1).pos();
+
+    // title: a click on a tile's place hits the title picture
+    rig.Type("gamester");
+    EXPECT_TRUE(window.ImageFon2().Visible()) << "title, give-up done beneath";
+    EXPECT_TRUE(window.ImageWin().Visible());
+    EXPECT_EQ(window.ImageP(1).pos(), QPoint(HomeLeft(1), HomeTop(1)));
+
+    rig.ClickAt(tile1);
+    EXPECT_FALSE(window.ImageFon2().Visible()) << "won";
+    EXPECT_TRUE(window.ImageWin().Visible());
+    EXPECT_EQ(window.childAt(tile1), &window.ImageWin());
+
+    rig.ClickAt(Rig::Centre(window.ImageP(12)));
+    EXPECT_TRUE(window.ImageWin().Visible()) << "a click on the win picture does nothing";
+    EXPECT_EQ(window.ImageP(12).pos(), QPoint(HomeLeft(12), HomeTop(12)));
+
+    rig.TypeEnter();
+    EXPECT_FALSE(window.ImageWin().Visible()) << "play";
+    EXPECT_EQ(window.childAt(Rig::Centre(window.ImageP(1))), &window.ImageP(1));
+    EXPECT_NE(before, window.ImageP(1).pos());
+    EXPECT_TRUE(rig.boxes.shown.empty());
+}
+
+TEST(Window, TheRightmostColumnUnderTheTitleIsTheBoard) {
+    Rig rig;
+    rig.ClickAt({453, 200});
+    EXPECT_TRUE(rig.window->ImageFon2().Visible());
+    EXPECT_EQ(rig.window->childAt(453, 200), &rig.window->ImageFon());
+    EXPECT_TRUE(rig.boxes.shown.empty());
+}
+
+// Tile 12 stands above the gap of the solved board and can move down.
+TEST(Window, OnlyALeftPressAndReleaseOnTheSamePictureClicks) {
+    struct Case {
+        const char* what;
+        std::function<void(Rig&, QPoint)> act;
+        int tile12Top;
+    };
+    const int down = HomeTop(12) + GridStep;
+    const Case cases[] = {
+        {"click", [](Rig& rig, QPoint at) { rig.ClickAt(at); }, down},
+        {"released outside",
+         [](Rig& rig, QPoint at) {
+             QTest::mousePress(rig.Handle(), Qt::LeftButton, {}, at);
+             QTest::mouseRelease(rig.Handle(), Qt::LeftButton, {}, at - QPoint(107, 0));
+         },
+         HomeTop(12)},
+        {"double click",
+         [](Rig& rig, QPoint at) { QTest::mouseDClick(rig.Handle(), Qt::LeftButton, {}, at); },
+         down},
+        {"right button",
+         [](Rig& rig, QPoint at) { QTest::mouseClick(rig.Handle(), Qt::RightButton, {}, at); },
+         HomeTop(12)},
+        {"middle button",
+         [](Rig& rig, QPoint at) { QTest::mouseClick(rig.Handle(), Qt::MiddleButton, {}, at); },
+         HomeTop(12)},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.SolvedBoard();
+        c.act(rig, Rig::Centre(rig.window->ImageP(12)));
+        EXPECT_EQ(rig.window->ImageP(12).Top(), c.tile12Top) << c.what;
+    }
+}
+
+TEST(Window, MovingTile12DownAndUpWinsAgainAfterEachEnter) {
+    Rig rig;
+    rig.SolvedBoard();
+    for (int round = 0; round < 2; ++round) {
+        rig.log.clear();
+        rig.ClickTile(12);
+        EXPECT_FALSE(rig.window->ImageWin().Visible());
+        rig.ClickTile(12);
+        EXPECT_TRUE(rig.window->ImageWin().Visible()) << "round " << round;
+        EXPECT_EQ(rig.log, (Log{"move cue", "win cue"})) << "no move cue on the winning move";
+        rig.TypeEnter();
+    }
+    rig.ClickTile(15);
+    rig.ClickTile(15);
+    EXPECT_TRUE(rig.window->ImageWin().Visible()) << "tile 15 wins too";
+}
+
+// Tiles 12 and 15 shift before their cue, the others after it.
+TEST(Window, TheCueComesAfterTheShiftOnlyForTiles12And15) {
+    struct Case {
+        int tile;
+        std::vector<int> before; // tiles clicked first, from the solved board
+        bool shiftedAtCue;
+    };
+    const Case cases[] = {{12, {}, true}, {15, {}, true}, {11, {12}, false}, {8, {12}, false}};
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.SolvedBoard();
+        for (int k : c.before)
+            rig.ClickTile(k);
+        TImage& tile = rig.window->ImageP(c.tile);
+        const QPoint from = tile.pos();
+        std::optional<bool> shifted;
+        rig.cues->whilePlaying = [&] { shifted = tile.pos() != from; };
+        rig.ClickTile(c.tile);
+        ASSERT_TRUE(shifted.has_value()) << "tile " << c.tile << " played no cue";
+        EXPECT_EQ(*shifted, c.shiftedAtCue) << "tile " << c.tile;
+        EXPECT_NE(tile.pos(), from) << "tile " << c.tile << " moved";
+    }
+}
+
+TEST(Window, AClickDuringACueIsHandledAfterTheFirstClick) {
+    Rig rig;
+    rig.SolvedBoard();
+    rig.ClickTile(12); // the gap is now slot 12, tile 11 beside it
+    TImage& tile11 = rig.window->ImageP(11);
+    TImage& tile8 = rig.window->ImageP(8);
+    std::vector<int> tile11LeftAtCue;
+    rig.cues->whilePlaying = [&] {
+        tile11LeftAtCue.push_back(tile11.Left());
+        if (tile11LeftAtCue.size() > 1) return;
+        const QPointF at = tile8.rect().center();
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                &tile8, new QMouseEvent(
+                            type, at, tile8.mapToGlobal(at), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+    };
+    rig.ClickTile(11);
+    QCoreApplication::processEvents();
+    // Tile 11 shifts as its handler's last act: the second cue found it done.
+    EXPECT_EQ(tile11LeftAtCue, (std::vector<int>{HomeLeft(11), HomeLeft(12)}));
+}
+
+TEST(Window, EscClosesTheWindowWithOrWithoutAnOpenTable) {
+    for (const bool tableFile : {true, false}) {
+        Rig rig({GoodSettings, tableFile});
+        const std::size_t boxesBefore = rig.boxes.shown.size();
+        rig.TypeEsc();
+        EXPECT_FALSE(rig.window->isVisible()) << "table file: " << tableFile;
+        EXPECT_FALSE(rig.game.MoveTableFile.IsOpen());
+        EXPECT_EQ(rig.boxes.shown.size(), boxesBefore) << "no box at Esc";
+    }
+}
+
+TEST(Window, TypedTextReachesTheKeyboardAsBytes) {
+    Rig rig;
+    rig.Type("ga\u044fmester"); // a letter beyond Latin-1 empties the buffer
+    EXPECT_FALSE(rig.window->ImageWin().Visible());
+    rig.Type(" ");
+    // A key event may carry several characters.
+    QTest::sendKeyEvent(QTest::Click, &*rig.window, Qt::Key_unknown, "gamester", {});
+    EXPECT_TRUE(rig.window->ImageWin().Visible());
+}
+
+TEST(Window, TileClicksFailInTheBoxWhenTheTableIsNotOpen) {
+    Rig rig({GoodSettings, false});
+    rig.ClickAt({200, 200});
+    rig.TypeEnter();
+    rig.ClickTile(1);
+    EXPECT_EQ(rig.boxes.shown, (std::vector<std::string>{"File not found.", "I/O error 104."}));
+    EXPECT_TRUE(rig.AtDesignPositions());
+}
+
+TEST(Window, TheMusicRestartsOnTheWindowsThreadAndStopsWithTheWindow) {
+    Rig rig;
+    rig.log.clear();
+    std::thread([&] { rig.music->onNotify(); }).join();
+    EXPECT_TRUE(rig.log.empty()) << "the restart waits for the window's thread";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.log, (Log{"start 9000", "play, table open"}));
+    EXPECT_EQ(rig.music->playThread, QThread::currentThread());
+
+    rig.window.reset();
+    EXPECT_EQ(rig.log.back(), "music destroyed");
+}
+
+} // namespace
+} // namespace fifteen
