@@ -8,12 +8,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fifteen {
 
 // The media player's device error: the music could not be opened.
 class EMCIDeviceError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -28,22 +29,37 @@ inline constexpr int MusicLoopStartMs = 9000;
 // runs the game silently.
 class AudioOutput;
 
-// Plays the cue files from the working directory, synchronously.
+// Plays the cue files from the working directory, synchronously: Play
+// returns when the sound has been heard to its end. A file that is missing
+// or cannot be played gives the game's own default sound instead. With no
+// sound output, cues are silent and return at once.
 class WaveCues final : public CuePlayer {
-public:
+  public:
     WaveCues();
     ~WaveCues();
     void Play(Cue cue) override;
 
-private:
+  private:
     std::shared_ptr<AudioOutput> output_;
 };
 
+// The General MIDI soundfonts the music looks for, in order of preference.
+std::vector<std::string> DefaultSoundfonts();
+
 // MediaPlayer1: plays a MIDI file from a start position in milliseconds to
-// its end, and reports the end of every play once.
+// its end, and reports the end of every play once. The synthesizer renders
+// into the shared audio output, mixed under the cues, so the music goes on
+// while a cue holds the game.
+//
+// Positions are always milliseconds, measured along the file's tempo map.
+// A play whose start lies at or past the end of the piece plays the whole
+// piece from its start instead, and every play lasts at least one second of
+// audio, padded with silence, before its end is reported: even an empty or a
+// very short piece restarts at most once a second. A play started while
+// another runs replaces it; the replaced play reports no end of its own.
 class MediaPlayer {
-public:
-    MediaPlayer();
+  public:
+    explicit MediaPlayer(std::vector<std::string> soundfonts = DefaultSoundfonts());
     // Closes an open device, which stops the music; sends nothing when the
     // player was never opened.
     ~MediaPlayer();
@@ -58,10 +74,10 @@ public:
     // Starts playing from the start position and returns at once.
     void Play();
     // Called once when a play ends, on the audio thread: the caller hands
-    // it to its own thread.
+    // it to its own thread. Never called during or after destruction.
     void SetOnNotify(std::function<void()> notify);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

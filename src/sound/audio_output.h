@@ -1,0 +1,50 @@
+// The game's one audio output, shared by the cues and the music: SDL audio at
+// 44100 Hz, stereo, signed 16-bit, with SDL_mixer mixing the cue channel over
+// the music hook. Nothing is opened until something is to be played, so a
+// game with music off opens no audio device at start-up.
+#pragma once
+
+#include <SDL2/SDL_mixer.h>
+#include <memory>
+
+namespace fifteen {
+
+class AudioOutput {
+  public:
+    static constexpr int Rate = 44100;
+    static constexpr int Channels = 2;
+    static constexpr int BytesPerFrame = Channels * 2;
+    static constexpr int BufferFrames = 1024;
+
+    // The output of this process, shared while anyone holds it; closed when
+    // the last holder lets go.
+    static std::shared_ptr<AudioOutput> Shared();
+
+    AudioOutput() = default;
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Opens the output on first use. When no real driver opens, SDL's dummy
+    // driver stands in, so the music runs silently. False only when not even
+    // that opens.
+    bool Open();
+    // True when the open output can be heard: anything but the dummy driver.
+    bool Audible() const { return state_ == State::Audible; }
+
+    // Plays `chunk` on the cue channel and returns when it has been heard to
+    // its end. The wait is bounded by twice the chunk's length plus a second,
+    // so a wedged device cannot hold the game for ever.
+    void PlayAndWait(Mix_Chunk& chunk);
+
+    // Installs the music hook (null to remove it). SDL_mixer swaps the hook
+    // under the audio device lock, so once removal returns the old hook is
+    // neither running nor called again.
+    void HookMusic(void (*hook)(void*, Uint8*, int), void* data);
+
+  private:
+    enum class State { Closed, Audible, Silent, Failed };
+    State state_ = State::Closed;
+};
+
+} // namespace fifteen

@@ -1,0 +1,204 @@
+#include "audio_output.h"
+#include "midi_timing.h"
+#include "sound.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fluidsynth.h>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace fifteen {
+
+namespace {
+
+template <typename T, void (*Delete)(T*)> struct FluidDeleter {
+    void operator()(T* p) const { Delete(p); }
+};
+using SettingsPtr =
+    std::unique_ptr<fluid_settings_t, FluidDeleter<fluid_settings_t, delete_fluid_settings>>;
+using SynthPtr = std::unique_ptr<fluid_synth_t, FluidDeleter<fluid_synth_t, delete_fluid_synth>>;
+using PlayerPtr =
+    std::unique_ptr<fluid_player_t, FluidDeleter<fluid_player_t, delete_fluid_player>>;
+
+[[noreturn]] void FailToOpen(const std::string& fileName, const std::string& cause) {
+    throw EMCIDeviceError("Cannot open the music file " + fileName + ": " + cause);
+}
+
+std::vector<std::uint8_t> ReadMidiFile(const std::string& fileName) {
+    std::error_code error;
+    if (!std::filesystem::exists(fileName, error)) FailToOpen(fileName, "the file does not exist");
+    std::ifstream in(fileName, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) FailToOpen(fileName, "the file cannot be read");
+    return bytes;
+}
+
+std::string FindSoundfont(const std::vector<std::string>& candidates) {
+    for (const std::string& path : candidates)
+        if (fluid_is_soundfont(path.c_str())) return path;
+    std::string list;
+    for (const std::string& path : candidates)
+        list += (list.empty() ? "" : ", ") + path;
+    throw EMCIDeviceError("No General MIDI soundfont is installed (looked for " + list + ")");
+}
+
+// The game has no log: the synthesizer's messages would only go to stderr.
+void SilenceFluidLog() {
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        fluid_set_log_function(level, nullptr, nullptr);
+}
+
+} // namespace
+
+std::vector<std::string> DefaultSoundfonts() {
+    return {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+            "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+}
+
+struct MediaPlayer::Impl {
+    // Where the current play is: the synthesizer's player loads the file
+    // during its first rendered block and cannot seek before, so a play
+    // starts by rendering one block that is not heard, then seeks.
+    enum class Phase { Idle, Loading, Playing };
+
+    std::vector<std::string> soundfonts;
+    int startMs = 0;
+
+    // Set by a successful open.
+    std::shared_ptr<AudioOutput> output;
+    std::vector<std::uint8_t> midi;
+    std::optional<MidiTiming> timing;
+    SettingsPtr settings;
+    SynthPtr synth;
+
+    // Shared with the audio thread, under `mutex`.
+    std::mutex mutex;
+    std::function<void()> notify;
+    PlayerPtr player;
+    Phase phase = Phase::Idle;
+    std::int64_t seekTick = 0;
+    long framesPlayed = 0;
+
+    bool IsOpen() const { return synth != nullptr; }
+    void CreateSynth(const std::string& fileName, const std::string& soundfont);
+    void StartPlay();
+    std::function<void()> Render(Uint8* stream, int bytes);
+    static void Hook(void* data, Uint8* stream, int bytes);
+    void Close();
+};
+
+void MediaPlayer::Impl::CreateSynth(const std::string& fileName, const std::string& soundfont) {
+    SilenceFluidLog();
+    settings.reset(new_fluid_settings());
+    if (settings) {
+        fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
+        fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
+        fluid_settings_setnum(settings.get(), "synth.sample-rate", AudioOutput::Rate);
+        synth.reset(new_fluid_synth(settings.get()));
+    }
+    if (!synth) FailToOpen(fileName, "the MIDI synthesizer cannot be started");
+    if (fluid_synth_sfload(synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
+        synth.reset();
+        FailToOpen(fileName, "the soundfont " + soundfont + " cannot be loaded");
+    }
+}
+
+// A fresh player for every play: it starts from the top of the file with the
+// synthesizer reset, whatever the previous play left behind.
+void MediaPlayer::Impl::StartPlay() {
+    std::lock_guard lock(mutex);
+    player.reset(new_fluid_player(synth.get()));
+    phase = Phase::Idle;
+    if (!player || fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
+        fluid_player_play(player.get()) != FLUID_OK)
+        return;
+    const bool startsInPiece = startMs < timing->LengthMilliseconds();
+    seekTick = startsInPiece ? timing->TickAt(startMs) : 0;
+    framesPlayed = 0;
+    phase = Phase::Loading;
+}
+
+// Renders one block into `stream`; returns the end notification to send when
+// this block ended the play.
+std::function<void()> MediaPlayer::Impl::Render(Uint8* stream, int bytes) {
+    const int frames = bytes / AudioOutput::BytesPerFrame;
+    std::lock_guard lock(mutex);
+    fluid_synth_write_s16(synth.get(), frames, stream, 0, 2, stream, 1, 2);
+    if (phase == Phase::Loading) {
+        std::memset(stream, 0, static_cast<std::size_t>(bytes));
+        if (seekTick == 0 ||
+            fluid_player_seek(player.get(), static_cast<int>(seekTick)) == FLUID_OK)
+            phase = Phase::Playing;
+        return {};
+    }
+    if (phase != Phase::Playing) return {};
+    framesPlayed += frames;
+    if (fluid_player_get_status(player.get()) != FLUID_PLAYER_DONE ||
+        framesPlayed < AudioOutput::Rate)
+        return {};
+    phase = Phase::Idle;
+    return notify;
+}
+
+void MediaPlayer::Impl::Hook(void* data, Uint8* stream, int bytes) {
+    auto* self = static_cast<Impl*>(data);
+    // Sent outside the lock, so that the handler may start the next play.
+    if (const auto ended = self->Render(stream, bytes)) ended();
+}
+
+void MediaPlayer::Impl::Close() {
+    if (!IsOpen()) return;
+    output->HookMusic(nullptr, nullptr);
+    player.reset();
+    synth.reset();
+    settings.reset();
+    output.reset();
+}
+
+MediaPlayer::MediaPlayer(std::vector<std::string> soundfonts) : impl_(std::make_unique<Impl>()) {
+    impl_->soundfonts = std::move(soundfonts);
+}
+
+MediaPlayer::~MediaPlayer() {
+    impl_->Close();
+}
+
+void MediaPlayer::Open(const std::string& fileName) {
+    impl_->Close();
+    std::vector<std::uint8_t> midi = ReadMidiFile(fileName);
+    if (!fluid_is_midifile(fileName.c_str())) FailToOpen(fileName, "it is not a MIDI file");
+    auto timing = MidiTiming::Parse(midi);
+    if (!timing) FailToOpen(fileName, "its MIDI data is damaged");
+    const std::string soundfont = FindSoundfont(impl_->soundfonts);
+    auto output = AudioOutput::Shared();
+    if (!output->Open()) FailToOpen(fileName, "there is no sound output");
+
+    impl_->CreateSynth(fileName, soundfont);
+    impl_->midi = std::move(midi);
+    impl_->timing = std::move(timing);
+    impl_->output = std::move(output);
+    impl_->output->HookMusic(&Impl::Hook, impl_.get());
+}
+
+void MediaPlayer::SetTimeFormatMilliseconds() {
+    // Milliseconds are the only unit this player knows; the call stays so
+    // that the game reads as it plays.
+}
+
+void MediaPlayer::SetStartPosition(int milliseconds) {
+    impl_->startMs = milliseconds;
+}
+
+void MediaPlayer::Play() {
+    if (impl_->IsOpen()) impl_->StartPlay();
+}
+
+void MediaPlayer::SetOnNotify(std::function<void()> notify) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->notify = std::move(notify);
+}
+
+} // namespace fifteen
