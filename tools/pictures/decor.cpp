@@ -5,7 +5,11 @@
 #include "wood.h"
 
 #include <QLinearGradient>
+#include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
+#include <QtMath>
+#include <cmath>
 
 namespace fifteen::pictures {
 namespace {
@@ -34,7 +38,54 @@ void drawMiniTile(QPainter& p, const QRectF& cell, int number, const QImage& woo
                   QColor(110, 60, 18));
 }
 
+// One leaf, its base at base, pointing along angle (degrees, y down).
+void drawLeaf(QPainter& p, QPointF base, double angle, double length) {
+    QPainterPath leaf;
+    leaf.moveTo(0, 0);
+    leaf.cubicTo(length * 0.3, -length * 0.32, length * 0.75, -length * 0.25, length, 0);
+    leaf.cubicTo(length * 0.75, length * 0.25, length * 0.3, length * 0.32, 0, 0);
+    QTransform t;
+    t.translate(base.x(), base.y());
+    t.rotate(angle);
+    const QPainterPath placed = t.map(leaf);
+    QLinearGradient gold(placed.boundingRect().topLeft(), placed.boundingRect().bottomRight());
+    gold.setColorAt(0.0, QColor(255, 238, 160));
+    gold.setColorAt(0.6, QColor(222, 166, 56));
+    gold.setColorAt(1.0, QColor(160, 106, 24));
+    p.fillPath(placed.translated(1, 1.2), QColor(20, 8, 0, 110));
+    p.fillPath(placed, gold);
+    p.strokePath(placed, QPen(QColor(80, 46, 8), 0.8));
+}
+
 } // namespace
+
+void drawLaurel(QPainter& p, QPointF centre, double radius) {
+    constexpr int leaves = 7;
+    // Angles in degrees with y down: 90 is straight below the centre, and the
+    // left branch climbs through 180 towards the top. The right branch is its
+    // mirror image.
+    for (const double mirror : {1.0, -1.0}) {
+        const auto at = [&](double degrees) {
+            const double a = qDegreesToRadians(degrees);
+            return QPointF(centre.x() + mirror * std::cos(a) * radius,
+                           centre.y() + std::sin(a) * radius);
+        };
+        const auto heading = [&](double degrees) { return mirror > 0 ? degrees : 180.0 - degrees; };
+        QPainterPath stem;
+        stem.moveTo(at(96));
+        for (double d = 98; d <= 214; d += 2)
+            stem.lineTo(at(d));
+        p.strokePath(stem, QPen(QColor(80, 46, 8), 3.0, Qt::SolidLine, Qt::RoundCap));
+        p.strokePath(stem, QPen(QColor(226, 172, 62), 1.6, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < leaves; ++i) {
+            const double d = 104 + i * 16.0;
+            const double tangent = d + 90.0;
+            const double length = 18.0 - i * 0.8;
+            drawLeaf(p, at(d), heading(tangent - 38.0), length);
+            drawLeaf(p, at(d + 5), heading(tangent + 30.0), length * 0.85);
+        }
+    }
+}
 
 QImage woodPanel(QSize size, std::uint32_t seed) {
     QImage panel = woodTexture(size, darkWood(), seed);

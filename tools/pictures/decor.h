@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <cstdint>
@@ -19,5 +20,9 @@ void drawGoldRule(QPainter& p, double centreX, double y, double halfWidth);
 // A small board in the home arrangement, tiles 1 to 15 in order and the gap
 // at the bottom right, filling the square r.
 void drawEmblem(QPainter& p, const QRectF& r);
+
+// A gold laurel wreath: two leafy branches on a circle of the given radius
+// that rise from the bottom and stay open at the top.
+void drawLaurel(QPainter& p, QPointF centre, double radius);
 
 } // namespace fifteen::pictures

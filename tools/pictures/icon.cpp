@@ -41,7 +41,7 @@ QImage drawIcon(int size) {
                                      QRectF(s * 0.09, s * 0.07, s * 0.82, s * 0.22));
     p.fillPath(name, QColor(255, 224, 40));
     const QPainterPath numeral =
-        fitted("15", font(Face::SansBold, 256), QRectF(s * 0.06, s * 0.36, s * 0.88, s * 0.58));
+        fitted("15", font(Face::SansBold, 256), QRectF(s * 0.07, s * 0.36, s * 0.86, s * 0.56));
     p.strokePath(numeral,
                  QPen(QColor(70, 0, 0), s / 16.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.fillPath(numeral, QColor(232, 24, 24));
