@@ -3,6 +3,7 @@
 #include "runtime/io_error.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
@@ -84,33 +85,40 @@ void TextFile::Open(const std::string& name) {
         RaiseFromErrno(err);
     }
     fd_ = fd;
-    next_ = end_ = 0;
-    consumed_ = 0;
+    shortReadIsEnd_ = S_ISREG(info.st_mode) && info.st_size > 0;
+    DropBuffer();
 }
 
 void TextFile::Close() {
     if (!IsOpen()) throw EInOutError(io_code::FileNotOpen);
     ::close(fd_);
     fd_ = -1;
-    next_ = end_ = 0;
+    DropBuffer();
 }
 
 void TextFile::Rewind() {
     if (!IsOpen()) throw EInOutError(io_code::FileNotOpenForInput);
-    if (::lseek(fd_, 0, SEEK_SET) < 0) RaiseFromErrno(errno);
+    DropBuffer();
+}
+
+void TextFile::DropBuffer() {
+    bufferStart_ = 0;
     next_ = end_ = 0;
-    consumed_ = 0;
+    atEnd_ = false;
 }
 
 bool TextFile::Fill() {
+    bufferStart_ += end_;
+    next_ = end_ = 0;
+    if (atEnd_) return false;
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-        if (got > 0) {
-            next_ = 0;
+        const ssize_t got =
+            ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(bufferStart_));
+        if (got >= 0) {
             end_ = static_cast<std::size_t>(got);
-            return true;
+            atEnd_ = end_ == 0 || (shortReadIsEnd_ && end_ < buffer_.size());
+            return end_ > 0;
         }
-        if (got == 0) return false;
         if (errno != EINTR) RaiseFromErrno(errno);
     }
 }
@@ -126,13 +134,8 @@ bool TextFile::AtTableEnd() {
     return c == EndOfFile || c == CtrlZ;
 }
 
-std::int32_t TextFile::ReadNumber() {
-    for (;;) {
-        const int c = Peek();
-        if (c == EndOfFile || c == CtrlZ) return 0;
-        if (c > LastSeparator) break;
-        Skip();
-    }
+std::int32_t TextFile::ReadAnyNumber() {
+    if (!SkipSeparators()) return 0;
     // A run longer than 32 bytes is cut here; the rest is the next number.
     std::array<char, MaxNumberBytes> token{};
     std::size_t length = 0;
@@ -145,10 +148,32 @@ std::int32_t TextFile::ReadNumber() {
     return *value;
 }
 
+bool TextFile::SkipSeparators() {
+    for (;;) {
+        const unsigned char* at = buffer_.data() + next_;
+        const unsigned char* const end = buffer_.data() + end_;
+        while (at < end && *at <= LastSeparator && *at != CtrlZ)
+            ++at;
+        next_ = static_cast<std::size_t>(at - buffer_.data());
+        if (at < end) return *at != CtrlZ;
+        if (Peek() == EndOfFile) return false;
+    }
+}
+
 void TextFile::SkipLine() {
-    for (int c = Peek(); c != EndOfFile && c != CtrlZ; c = Peek()) {
-        Skip();
-        if (c == '\n') return;
+    // Comments fill most of a move-table line: find its end a buffer at a
+    // time rather than byte by byte.
+    while (Peek() != EndOfFile) {
+        const unsigned char* from = buffer_.data() + next_;
+        const std::size_t left = end_ - next_;
+        const auto* lf = static_cast<const unsigned char*>(std::memchr(from, '\n', left));
+        const std::size_t span = lf != nullptr ? static_cast<std::size_t>(lf - from) + 1 : left;
+        if (const void* stop = std::memchr(from, CtrlZ, span)) {
+            next_ += static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - from);
+            return;
+        }
+        next_ += span;
+        if (lf != nullptr) return;
     }
 }
 

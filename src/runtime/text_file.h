@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fifteen {
@@ -29,7 +30,8 @@ class TextFile {
     void Close();
     bool IsOpen() const noexcept { return fd_ >= 0; }
 
-    // Moves the read position back to the first byte of the open file;
+    // Moves the read position back to the first byte of the open file and
+    // drops what was buffered, so the next read sees the file as it is now;
     // code 104 when not open. This cannot fail otherwise: no name is looked
     // up again, so a file renamed or deleted meanwhile is still read.
     void Rewind();
@@ -45,7 +47,10 @@ class TextFile {
     // FFFFFFFF (read as a 32-bit two's complement value). At the table's
     // end it yields 0. An invalid number raises code 106 after its bytes
     // have been consumed. The byte that ended the number stays unread.
-    std::int32_t ReadNumber();
+    std::int32_t ReadNumber() {
+        if (const auto quick = ReadShortDecimal()) return *quick;
+        return ReadAnyNumber();
+    }
     // Skips everything up to and including the next LF, stopping short of
     // a Ctrl-Z byte or at the end of the file.
     void SkipLine();
@@ -58,22 +63,49 @@ class TextFile {
     std::string ReadLine(std::size_t keep);
 
     // For tests and benchmarks: bytes consumed since the last open or rewind.
-    std::uint64_t Position() const noexcept { return consumed_; }
+    std::uint64_t Position() const noexcept { return bufferStart_ + next_; }
 
   private:
     static constexpr int EndOfFile = -1;
     int Peek(); // next byte or EndOfFile; code 104 when not open
-    void Skip() {
-        ++next_;
-        ++consumed_;
-    }
+    void Skip() { ++next_; }
     bool Fill();
+    // Skips separators straight out of the buffer; false at the table's end.
+    bool SkipSeparators();
+    // The common case of ReadNumber, inline and straight out of the buffer:
+    // separators, then a decimal of at most nine digits (which cannot
+    // overflow) ended by a separator in the buffer. Anything else is left
+    // to ReadAnyNumber, from the first byte after the separators.
+    std::optional<std::int32_t> ReadShortDecimal() {
+        constexpr std::size_t MaxDigits = 9;
+        const unsigned char* at = buffer_.data() + next_;
+        const unsigned char* const end = buffer_.data() + end_;
+        while (at < end && *at <= 0x20 && *at != 0x1A)
+            ++at;
+        next_ = static_cast<std::size_t>(at - buffer_.data());
+        if (static_cast<std::size_t>(end - at) <= MaxDigits) return std::nullopt;
+        std::int32_t value = 0;
+        const unsigned char* digit = at;
+        for (; digit < at + MaxDigits && *digit >= '0' && *digit <= '9'; ++digit) {
+            value = value * 10 + (*digit - '0');
+        }
+        if (digit == at || *digit > 0x20) return std::nullopt;
+        next_ += static_cast<std::size_t>(digit - at);
+        return value;
+    }
+    std::int32_t ReadAnyNumber();
+    void DropBuffer();
 
     int fd_ = -1;
+    // A short read of a regular file means its end was reached, which spares
+    // the extra read that would only confirm it. Files of the proc kind,
+    // which report a size of 0, may read short anywhere and are not trusted.
+    bool shortReadIsEnd_ = false;
+    bool atEnd_ = false;
     std::array<unsigned char, 4096> buffer_{};
+    std::uint64_t bufferStart_ = 0; // file position of buffer_[0]
     std::size_t next_ = 0;
     std::size_t end_ = 0;
-    std::uint64_t consumed_ = 0;
 };
 
 } // namespace fifteen
