@@ -210,9 +210,12 @@ TEST(Rewind, ReadsTheOpenFileAgainFromItsFirstByte) {
     TextFile file;
     file.Open(path.string());
     EXPECT_EQ(file.ReadNumber(), 11);
+    EXPECT_EQ(file.ReadNumber(), 12);
+    EXPECT_TRUE(file.AtTableEnd());
 
-    // Changed in place: nothing of the old bytes may survive the rewind.
-    dir.Write("t", "21 22");
+    // Rewritten longer in place: nothing of the old bytes or of the old end
+    // may survive the rewind.
+    dir.Write("t", "21 22 23");
     file.Rewind();
     EXPECT_EQ(file.Position(), 0U);
     EXPECT_EQ(file.ReadNumber(), 21);
@@ -220,8 +223,9 @@ TEST(Rewind, ReadsTheOpenFileAgainFromItsFirstByte) {
     // Deleted: the open file is still read, no name is looked up again.
     std::filesystem::remove(path);
     file.Rewind();
-    EXPECT_EQ(file.ReadNumber(), 21);
-    EXPECT_EQ(file.ReadNumber(), 22);
+    for (std::int32_t number : {21, 22, 23})
+        EXPECT_EQ(file.ReadNumber(), number);
+    EXPECT_TRUE(file.AtTableEnd());
 }
 
 TEST(TextFile, StreamsAFileLargerThanItsBuffer) {
