@@ -255,37 +255,48 @@ TEST(Window, TheRightmostColumnUnderTheTitleIsTheBoard) {
     EXPECT_TRUE(rig.boxes.shown.empty());
 }
 
-// Tile 12 stands above the gap of the solved board and can move down.
+// On the solved board tile 12 can move down into the gap and tile 11 cannot
+// move. A moving tile leaves the pointer at once, so a double click counts
+// twice only on a tile that stays: its cue would sound twice.
 TEST(Window, OnlyALeftPressAndReleaseOnTheSamePictureClicks) {
+    using Act = std::function<void(Rig&, QPoint)>;
     struct Case {
         const char* what;
-        std::function<void(Rig&, QPoint)> act;
-        int tile12Top;
+        int tile;
+        Act act;
+        bool moved;
+        Log cues;
     };
-    const int down = HomeTop(12) + GridStep;
+    const Act click = [](Rig& rig, QPoint at) { rig.ClickAt(at); };
+    const Act releasedOutside = [](Rig& rig, QPoint at) {
+        QTest::mousePress(rig.Handle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(rig.Handle(), Qt::LeftButton, {}, at - QPoint(107, 0));
+    };
+    const Act doubleClick = [](Rig& rig, QPoint at) {
+        QTest::mouseDClick(rig.Handle(), Qt::LeftButton, {}, at);
+    };
+    const Act rightClick = [](Rig& rig, QPoint at) {
+        QTest::mouseClick(rig.Handle(), Qt::RightButton, {}, at);
+    };
+    const Act middleClick = [](Rig& rig, QPoint at) {
+        QTest::mouseClick(rig.Handle(), Qt::MiddleButton, {}, at);
+    };
     const Case cases[] = {
-        {"click", [](Rig& rig, QPoint at) { rig.ClickAt(at); }, down},
-        {"released outside",
-         [](Rig& rig, QPoint at) {
-             QTest::mousePress(rig.Handle(), Qt::LeftButton, {}, at);
-             QTest::mouseRelease(rig.Handle(), Qt::LeftButton, {}, at - QPoint(107, 0));
-         },
-         HomeTop(12)},
-        {"double click",
-         [](Rig& rig, QPoint at) { QTest::mouseDClick(rig.Handle(), Qt::LeftButton, {}, at); },
-         down},
-        {"right button",
-         [](Rig& rig, QPoint at) { QTest::mouseClick(rig.Handle(), Qt::RightButton, {}, at); },
-         HomeTop(12)},
-        {"middle button",
-         [](Rig& rig, QPoint at) { QTest::mouseClick(rig.Handle(), Qt::MiddleButton, {}, at); },
-         HomeTop(12)},
+        {"click", 12, click, true, {"move cue"}},
+        {"released outside", 12, releasedOutside, false, {}},
+        {"double click", 11, doubleClick, false, {"no-move cue"}},
+        {"right button", 12, rightClick, false, {}},
+        {"middle button", 12, middleClick, false, {}},
     };
     for (const Case& c : cases) {
         Rig rig;
         rig.SolvedBoard();
-        c.act(rig, Rig::Centre(rig.window->ImageP(12)));
-        EXPECT_EQ(rig.window->ImageP(12).Top(), c.tile12Top) << c.what;
+        rig.log.clear();
+        const TImage& tile = rig.window->ImageP(c.tile);
+        const QPoint from = tile.pos();
+        c.act(rig, Rig::Centre(tile));
+        EXPECT_EQ(tile.pos() != from, c.moved) << c.what;
+        EXPECT_EQ(rig.log, c.cues) << c.what;
     }
 }
 
