@@ -4,13 +4,17 @@
 # down and back up to win again, and leaves with Esc. Every step is checked on
 # a screenshot against the game's own pictures.
 #
-# usage: play_game.sh PROGRAM DATA_DIR ASSETS_DIR [SCREENSHOT_DIR]
-#   PROGRAM     the fifteen executable (built or installed)
-#   DATA_DIR    the files the game reads from its working directory
+# usage: play_game.sh [--installed] PROGRAM DATA_DIR ASSETS_DIR [SCREENSHOT_DIR]
+#   PROGRAM     the fifteen executable, or with --installed the installed
+#               launcher, which starts the game in its own data folder
+#   DATA_DIR    the files the game reads from its working directory; copied
+#               to a scratch folder unless --installed
 #   ASSETS_DIR  the folder with board.jpg, tile*.jpg, title.jpg, win.jpg
 #   SCREENSHOT_DIR  where to keep the screenshots (optional)
 set -euo pipefail
 
+installed=''
+[ "${1:-}" = --installed ] && { installed=1; shift; }
 program=$1 data=$2 assets=$3 keep=${4:-}
 work=$(mktemp -d)
 xvfb_pid='' game_pid=''
@@ -34,8 +38,15 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 mkdir "$work/game"
-cp -R "$data"/. "$work/game/"
-cp "$work/game/User.ini" "$work/User.ini.before"
+if [ -n "$installed" ]; then
+    # No player's own copy of the data folder: the launcher uses the installed one.
+    export XDG_CONFIG_HOME="$work/config"
+    settings="$data/User.ini"
+else
+    cp -R "$data"/. "$work/game/"
+    settings="$work/game/User.ini"
+fi
+cp "$settings" "$work/User.ini.before"
 
 # No sound card here: SDL's dummy driver keeps the cues' timing, silently.
 export SDL_AUDIODRIVER=dummy
@@ -124,5 +135,5 @@ status=0
 wait "$game_pid" || status=$?
 game_pid=''
 [ "$status" = 0 ] || fail "exit code $status: $(cat "$work/game.log")"
-cmp -s "$work/User.ini.before" "$work/game/User.ini" || fail "User.ini changed"
+cmp -s "$work/User.ini.before" "$settings" || fail "User.ini changed"
 echo "ok: exit code 0, User.ini unchanged"

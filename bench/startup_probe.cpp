@@ -1,0 +1,147 @@
+// Starts a program under an X server and reports when its window comes up.
+//
+//   startup_probe [--rss-after MS] [--idle MS] -- PROGRAM [ARGS...]
+//
+// Prints one line of key=value pairs, times in milliseconds from the fork:
+//   map_ms    the first MapNotify of a top-level window of the program
+//   paint_ms  the first damage (drawing) on that window after it was mapped
+//   rss_kb    the program's resident set size MS milliseconds after the map
+//   idle_cpu_ms  CPU time (user + system) the program used over the next MS
+//                milliseconds, starting when rss_kb was read
+// Then the program is stopped with SIGTERM. Watching the root window for
+// MapNotify sees the map as it happens; polling for the window would not.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// utime + stime of the process, in milliseconds.
+double CpuMs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    const char* p = text.c_str() + close + 2;
+    unsigned long utime = 0, stime = 0;
+    // Fields after the command: state is field 3; utime and stime are 14 and 15.
+    for (int field = 3; field < 14; ++field) p = std::strchr(p, ' ') + 1;
+    std::sscanf(p, "%lu %lu", &utime, &stime);
+    return 1000.0 * double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+bool WaitEvent(Display* display, XEvent& event, double timeoutMs) {
+    while (!XPending(display)) {
+        int fd = ConnectionNumber(display);
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(fd, &fds);
+        timeval tv{long(timeoutMs / 1000), long(std::fmod(timeoutMs, 1000.0) * 1000)};
+        if (select(fd + 1, &fds, nullptr, nullptr, &tv) <= 0) return false;
+    }
+    XNextEvent(display, &event);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long rssAfter = 0, idleMs = 0;
+    int first = 1;
+    for (; first < argc && std::strcmp(argv[first], "--") != 0; ++first) {
+        if (!std::strcmp(argv[first], "--rss-after") && first + 1 < argc)
+            rssAfter = std::atol(argv[++first]);
+        else if (!std::strcmp(argv[first], "--idle") && first + 1 < argc)
+            idleMs = std::atol(argv[++first]);
+    }
+    if (first + 1 >= argc) {
+        std::fprintf(stderr, "usage: %s [--rss-after MS] [--idle MS] -- PROGRAM [ARGS...]\n",
+                     argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "startup_probe: no X display\n");
+        return 2;
+    }
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "startup_probe: the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    const auto t0 = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[first + 1], argv + first + 1);
+        _exit(127);
+    }
+
+    double mapMs = -1, paintMs = -1;
+    Window mapped = 0;
+    std::set<Window> created;
+    XEvent event;
+    while (paintMs < 0 && WaitEvent(display, event, 20000)) {
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+            // Watch drawing from creation on, so no early paint is missed.
+            XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+            created.insert(event.xcreatewindow.window);
+        } else if (event.type == MapNotify && !mapped && created.count(event.xmap.window)) {
+            mapped = event.xmap.window;
+            mapMs = MsSince(t0);
+        } else if (event.type == damageEvent + XDamageNotify && mapped &&
+                   reinterpret_cast<XDamageNotifyEvent&>(event).drawable == mapped) {
+            paintMs = MsSince(t0);
+        }
+    }
+
+    long rssKb = -1;
+    double idleCpuMs = -1;
+    if (mapMs >= 0 && rssAfter > 0) {
+        std::this_thread::sleep_until(t0 + std::chrono::microseconds(long(mapMs * 1000)) +
+                                      std::chrono::milliseconds(rssAfter));
+        rssKb = ResidentKb(pid);
+    }
+    if (mapMs >= 0 && idleMs > 0) {
+        double before = CpuMs(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+        idleCpuMs = CpuMs(pid) - before;
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::printf("map_ms=%.1f paint_ms=%.1f rss_kb=%ld idle_cpu_ms=%.0f\n", mapMs, paintMs, rssKb,
+                idleCpuMs);
+    XCloseDisplay(display);
+    return mapMs >= 0 ? 0 : 1;
+}
