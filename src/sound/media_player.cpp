@@ -51,6 +51,8 @@ void SilenceFluidLog() {
         fluid_set_log_function(level, nullptr, nullptr);
 }
 
+constexpr double MusicGain = 0.5;
+
 } // namespace
 
 std::vector<std::string> DefaultSoundfonts() {
@@ -87,6 +89,7 @@ struct MediaPlayer::Impl {
     void StartPlay();
     std::function<void()> Render(Uint8* stream, int bytes);
     static void Hook(void* data, Uint8* stream, int bytes);
+    static int OnMidiEvent(void* data, fluid_midi_event_t* event);
     void Close();
 };
 
@@ -97,6 +100,9 @@ void MediaPlayer::Impl::CreateSynth(const std::string& fileName, const std::stri
         fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
         fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
         fluid_settings_setnum(settings.get(), "synth.sample-rate", AudioOutput::Rate);
+        // The synthesizer's default gain leaves a General MIDI piece far below
+        // the cues; this brings it up to a background level without clipping.
+        fluid_settings_setnum(settings.get(), "synth.gain", MusicGain);
         synth.reset(new_fluid_synth(settings.get()));
     }
     if (!synth) FailToOpen(fileName, "the MIDI synthesizer cannot be started");
@@ -113,12 +119,25 @@ void MediaPlayer::Impl::StartPlay() {
     player.reset(new_fluid_player(synth.get()));
     phase = Phase::Idle;
     if (!player || fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
+        fluid_player_set_playback_callback(player.get(), &OnMidiEvent, this) != FLUID_OK ||
         fluid_player_play(player.get()) != FLUID_OK)
         return;
     const bool startsInPiece = startMs < timing->LengthMilliseconds();
     seekTick = startsInPiece ? timing->TickAt(startMs) : 0;
     framesPlayed = 0;
-    phase = Phase::Loading;
+    phase = seekTick == 0 ? Phase::Playing : Phase::Loading;
+}
+
+// The player's events on their way to the synthesizer, on the audio thread
+// inside Render. The block that loads the file plays the notes at its start,
+// and their echo in the reverb would outlast the seek: no note starts before
+// the seek.
+int MediaPlayer::Impl::OnMidiEvent(void* data, fluid_midi_event_t* event) {
+    auto* self = static_cast<Impl*>(data);
+    const bool noteOn =
+        fluid_midi_event_get_type(event) == 0x90 && fluid_midi_event_get_velocity(event) > 0;
+    if (self->phase == Phase::Loading && noteOn) return FLUID_OK;
+    return fluid_synth_handle_midi_event(self->synth.get(), event);
 }
 
 // Renders one block into `stream`; returns the end notification to send when
@@ -129,16 +148,17 @@ std::function<void()> MediaPlayer::Impl::Render(Uint8* stream, int bytes) {
     fluid_synth_write_s16(synth.get(), frames, stream, 0, 2, stream, 1, 2);
     if (phase == Phase::Loading) {
         std::memset(stream, 0, static_cast<std::size_t>(bytes));
-        if (seekTick == 0 ||
-            fluid_player_seek(player.get(), static_cast<int>(seekTick)) == FLUID_OK)
+        if (fluid_player_seek(player.get(), static_cast<int>(seekTick)) == FLUID_OK)
             phase = Phase::Playing;
         return {};
     }
     if (phase != Phase::Playing) return {};
     framesPlayed += frames;
-    if (fluid_player_get_status(player.get()) != FLUID_PLAYER_DONE ||
-        framesPlayed < AudioOutput::Rate)
-        return {};
+    // The player calls itself done only seconds after the last tick, while
+    // it lets notes ring out; the loop must start again at the last tick.
+    const bool ended = fluid_player_get_status(player.get()) == FLUID_PLAYER_DONE ||
+                       fluid_player_get_current_tick(player.get()) >= timing->LengthTicks();
+    if (!ended || framesPlayed < AudioOutput::Rate) return {};
     phase = Phase::Idle;
     return notify;
 }
@@ -172,11 +192,13 @@ void MediaPlayer::Open(const std::string& fileName) {
     if (!fluid_is_midifile(fileName.c_str())) FailToOpen(fileName, "it is not a MIDI file");
     auto timing = MidiTiming::Parse(midi);
     if (!timing) FailToOpen(fileName, "its MIDI data is damaged");
-    const std::string soundfont = FindSoundfont(impl_->soundfonts);
+    impl_->CreateSynth(fileName, FindSoundfont(impl_->soundfonts));
+    // The output opens last, with everything ready to play into it.
     auto output = AudioOutput::Shared();
-    if (!output->Open()) FailToOpen(fileName, "there is no sound output");
-
-    impl_->CreateSynth(fileName, soundfont);
+    if (!output->Open()) {
+        impl_->synth.reset();
+        FailToOpen(fileName, "there is no sound output");
+    }
     impl_->midi = std::move(midi);
     impl_->timing = std::move(timing);
     impl_->output = std::move(output);

@@ -1,0 +1,230 @@
+#include "sound/sound.h"
+#include "support/fixtures.h"
+#include "support/scratch_audio.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+namespace fifteen {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ScratchAudio;
+using test::SimplePiece;
+
+// Counts end notifications and lets the test wait for them, as the game's
+// own thread would.
+class Notifications {
+  public:
+    std::function<void()> Callback() {
+        return [this] {
+            {
+                std::lock_guard lock(mutex_);
+                ++count_;
+            }
+            changed_.notify_all();
+        };
+    }
+    bool WaitFor(int count, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return count_ >= count; });
+    }
+    int Count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+void StartMusic(MediaPlayer& player) {
+    player.Open(MusicFile);
+    player.SetTimeFormatMilliseconds();
+    player.SetStartPosition(MusicLoopStartMs);
+    player.Play();
+}
+
+struct StartCase {
+    const char* name;
+    std::vector<test::TestNote> notes;
+    bool heard;
+};
+
+void PrintTo(const StartCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class MusicStart : public ::testing::TestWithParam<StartCase> {};
+
+// Only the first second after the start is looked at, in real time, as the
+// output opens with the play: notes from 9 s on must be heard there, notes
+// that end before 9 s must not.
+TEST_P(MusicStart, BeginsNineSecondsIntoThePiece) {
+    ScratchAudio scratch;
+    test::WriteFile(MusicFile, SimplePiece(GetParam().notes, 10.5));
+    {
+        MediaPlayer player;
+        StartMusic(player);
+        std::this_thread::sleep_for(1200ms);
+    }
+    const auto recording = scratch.Recording();
+    ASSERT_GE(test::Frames(recording), static_cast<std::size_t>(test::Rate));
+    const double level = test::Rms(recording, 0, test::Rate);
+    if (GetParam().heard) {
+        EXPECT_GT(level, 200.0);
+    } else {
+        EXPECT_LT(level, 5.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, MusicStart,
+                         ::testing::Values(StartCase{"NotesFromNineSeconds", {{9.0, 0.8}}, true},
+                                           StartCase{"NotesBeforeNineSeconds",
+                                                     {{0.0, 3.0}, {3.5, 3.0}, {7.0, 1.9}},
+                                                     false}),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+// The game's own loop: every end notification sets 9000 ms and plays again.
+TEST(MediaPlayer, RestartsFromNineSecondsEachTimeThePieceEnds) {
+    ScratchAudio scratch(false);
+    test::WriteFile(MusicFile, SimplePiece({{0.0, 8.0}, {9.2, 0.3}}, 9.8));
+    Notifications ended;
+    int countAfterDestruction = 0;
+    {
+        MediaPlayer player;
+        player.SetOnNotify(ended.Callback());
+        StartMusic(player);
+        for (int play = 1; play <= 4; ++play) {
+            ASSERT_TRUE(ended.WaitFor(play, 10s)) << play;
+            if (play < 4) {
+                player.SetStartPosition(MusicLoopStartMs);
+                player.Play();
+            }
+        }
+        countAfterDestruction = ended.Count();
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ended.Count(), countAfterDestruction);
+    // Four plays, each with its one short note from 9.2 s and none of the
+    // long note before 9 s: four short bursts of sound.
+    const auto bursts = test::Bursts(scratch.Recording(), 0.3);
+    EXPECT_EQ(bursts.size(), 4u);
+    for (double length : bursts)
+        EXPECT_LT(length, 1.0);
+}
+
+struct ShortCase {
+    const char* name;
+    std::vector<test::TestNote> notes;
+};
+
+void PrintTo(const ShortCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class ShortPiece : public ::testing::TestWithParam<ShortCase> {};
+
+// A piece that ends before 9000 ms plays from its start, and however often
+// it is restarted from its own end notification, it ends at most once for
+// every second of audio.
+TEST_P(ShortPiece, PlaysWholeAndRestartsAtMostOnceASecond) {
+    ScratchAudio scratch(false);
+    test::WriteFile(MusicFile, SimplePiece(GetParam().notes, 0.4));
+    std::atomic<int> ended = 0;
+    {
+        MediaPlayer player;
+        player.SetOnNotify([&] {
+            ++ended;
+            player.SetStartPosition(MusicLoopStartMs);
+            player.Play();
+        });
+        StartMusic(player);
+        std::this_thread::sleep_for(500ms);
+    }
+    const auto recording = scratch.Recording();
+    const double audioSeconds = static_cast<double>(test::Frames(recording)) / test::Rate;
+    EXPECT_GE(ended.load(), 2);
+    EXPECT_LE(ended.load(), audioSeconds + 1);
+    if (!GetParam().notes.empty()) {
+        EXPECT_GE(static_cast<int>(test::Bursts(recording, 0.3).size()), ended.load());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, ShortPiece,
+                         ::testing::Values(ShortCase{"OneNote", {{0.0, 0.3}}},
+                                           ShortCase{"Empty", {}}),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+struct OpenFailure {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    bool present;
+    std::vector<std::string> soundfonts;
+    std::string message;
+};
+
+void PrintTo(const OpenFailure& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class MusicOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
+
+TEST_P(MusicOpenFailure, RaisesTheCauseAndLeavesThePlayerClosed) {
+    ScratchAudio scratch;
+    if (GetParam().present) test::WriteFile(MusicFile, GetParam().file);
+    Notifications ended;
+    {
+        MediaPlayer player(GetParam().soundfonts);
+        player.SetOnNotify(ended.Callback());
+        try {
+            player.Open(MusicFile);
+            ADD_FAILURE() << "the open succeeded";
+        } catch (const EMCIDeviceError& error) {
+            EXPECT_EQ(error.what(), GetParam().message);
+        }
+        player.SetStartPosition(MusicLoopStartMs);
+        player.Play();
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(ended.Count(), 0);
+    EXPECT_FALSE(scratch.Recorded());
+}
+
+const std::vector<std::uint8_t> APiece = SimplePiece({{0.0, 0.5}}, 10.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, MusicOpenFailure,
+    ::testing::Values(OpenFailure{"Missing",
+                                  {},
+                                  false,
+                                  DefaultSoundfonts(),
+                                  "Cannot open the music file g_3.mid: the file does not exist"},
+                      OpenFailure{"NotMidi",
+                                  {'h', 'e', 'l', 'l', 'o'},
+                                  true,
+                                  DefaultSoundfonts(),
+                                  "Cannot open the music file g_3.mid: it is not a MIDI file"},
+                      OpenFailure{"Damaged",
+                                  {APiece.begin(), APiece.end() - 8},
+                                  true,
+                                  DefaultSoundfonts(),
+                                  "Cannot open the music file g_3.mid: its MIDI data is damaged"},
+                      OpenFailure{
+                          "NoSoundfont",
+                          APiece,
+                          true,
+                          {"/nonexistent/a.sf2", "/nonexistent/b.sf2"},
+                          "No General MIDI soundfont is installed (looked for /nonexistent/a.sf2, "
+                          "/nonexistent/b.sf2)"}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+} // namespace
+} // namespace fifteen

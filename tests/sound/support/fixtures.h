@@ -1,0 +1,41 @@
+// Small sound files written by the tests themselves.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <vector>
+
+namespace fifteen::test {
+
+// A sine tone as 44100 Hz stereo 16-bit samples.
+std::vector<std::int16_t> Tone(double frequency, double seconds);
+// A wave file holding `samples` (stereo, 44100 Hz, 16-bit).
+std::vector<std::uint8_t> WaveFile(const std::vector<std::int16_t>& samples);
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// One track of a MIDI file; events must come in time order.
+class MidiTrack {
+  public:
+    void Event(std::uint32_t tick, std::initializer_list<std::uint8_t> bytes);
+    void Tempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter);
+    void End(std::uint32_t tick);
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+    std::uint32_t last_ = 0;
+};
+
+std::vector<std::uint8_t> MidiFile(std::uint16_t division, const std::vector<MidiTrack>& tracks);
+
+// A piece at 120 beats a minute, 480 ticks a beat: 960 ticks a second. Each
+// note is (start, length) in seconds, middle C on a piano, loud; the piece
+// ends at `endSeconds`.
+struct TestNote {
+    double start;
+    double length;
+};
+std::vector<std::uint8_t> SimplePiece(const std::vector<TestNote>& notes, double endSeconds);
+
+} // namespace fifteen::test

@@ -1,0 +1,86 @@
+#include "scratch_audio.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace fifteen::test {
+
+namespace {
+
+constexpr double SilenceRms = 30.0;
+
+std::filesystem::path RecordingPath(const std::filesystem::path& dir) {
+    return dir / "out.raw";
+}
+
+} // namespace
+
+ScratchAudio::ScratchAudio(bool realTime) : previous_(std::filesystem::current_path()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fifteen-sound-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+    setenv("SDL_DISKAUDIOFILE", RecordingPath(dir_).c_str(), 1);
+    if (realTime)
+        unsetenv("SDL_DISKAUDIODELAY");
+    else
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+}
+
+ScratchAudio::~ScratchAudio() {
+    std::error_code error;
+    std::filesystem::current_path(previous_, error);
+    std::filesystem::remove_all(dir_, error);
+}
+
+bool ScratchAudio::Recorded() const {
+    return std::filesystem::exists(RecordingPath(dir_));
+}
+
+std::vector<std::int16_t> ScratchAudio::Recording() const {
+    std::ifstream in(RecordingPath(dir_), std::ios::binary);
+    std::vector<std::int16_t> samples;
+    std::int16_t sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+        samples.push_back(sample);
+    return samples;
+}
+
+std::size_t Frames(const std::vector<std::int16_t>& samples) {
+    return samples.size() / 2;
+}
+
+double Rms(const std::vector<std::int16_t>& samples, std::size_t fromFrame, std::size_t toFrame) {
+    toFrame = std::min(toFrame, Frames(samples));
+    if (fromFrame >= toFrame) return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = fromFrame * 2; i < toFrame * 2; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return std::sqrt(sum / static_cast<double>((toFrame - fromFrame) * 2));
+}
+
+std::vector<double> Bursts(const std::vector<std::int16_t>& samples, double gapSeconds) {
+    constexpr std::size_t Window = Rate / 100;
+    const auto gapWindows = static_cast<std::size_t>(gapSeconds * 100);
+    std::vector<double> bursts;
+    std::size_t quietWindows = gapWindows;
+    std::size_t burstStart = 0;
+    for (std::size_t window = 0; window * Window < Frames(samples); ++window) {
+        if (Rms(samples, window * Window, (window + 1) * Window) <= SilenceRms) {
+            ++quietWindows;
+            continue;
+        }
+        if (quietWindows >= gapWindows) {
+            burstStart = window;
+            bursts.push_back(0.0);
+        }
+        bursts.back() = static_cast<double>(window + 1 - burstStart) / 100;
+        quietWindows = 0;
+    }
+    return bursts;
+}
+
+} // namespace fifteen::test

@@ -1,0 +1,42 @@
+// A scratch working directory for one sound test, with SDL's disk driver
+// recording the mixed output into a file inside it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fifteen::test {
+
+class ScratchAudio {
+  public:
+    // Makes the directory, enters it and points the disk driver at it.
+    // `realTime` false lets the disk driver run as fast as it can.
+    explicit ScratchAudio(bool realTime = true);
+    ~ScratchAudio();
+    ScratchAudio(const ScratchAudio&) = delete;
+    ScratchAudio& operator=(const ScratchAudio&) = delete;
+
+    const std::filesystem::path& Dir() const { return dir_; }
+    // True once an audio device has been opened and has written its file.
+    bool Recorded() const;
+    // What the output played, as interleaved stereo 16-bit samples; read it
+    // after the players are gone and the output is closed.
+    std::vector<std::int16_t> Recording() const;
+
+  private:
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+};
+
+constexpr int Rate = 44100;
+
+// Root mean square of the samples of frames [from, to), clipped to the data.
+double Rms(const std::vector<std::int16_t>& samples, std::size_t fromFrame, std::size_t toFrame);
+std::size_t Frames(const std::vector<std::int16_t>& samples);
+// The lengths in seconds of the runs of sound separated by at least
+// `gapSeconds` of near silence.
+std::vector<double> Bursts(const std::vector<std::int16_t>& samples, double gapSeconds);
+
+} // namespace fifteen::test
