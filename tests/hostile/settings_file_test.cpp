@@ -1,0 +1,115 @@
+// A hostile "User.ini": what the game shows for a settings file that is
+// missing, unreadable, garbage or huge: an error box, or the switches and
+// the settings message box, and never a crash.
+#include "hostile_file.h"
+#include "runtime/io_error.h"
+#include "scratch_dir.h"
+#include "settings/settings.h"
+#include "unprivileged.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace fifteen::test {
+namespace {
+
+// What the player sees of the settings step: the error box's message, or
+// the two switches and how often the settings message box came up.
+struct Shown {
+    std::string error;
+    bool soundOn = false;
+    bool musicOn = false;
+    int boxes = 0;
+
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+    if (!shown.error.empty()) out << "error \"" << shown.error << "\" ";
+    return out << "sound " << shown.soundOn << " music " << shown.musicOn << " boxes "
+               << shown.boxes;
+}
+
+class CountingBox final : public SettingsErrorBox {
+  public:
+    void Show() override { ++shown; }
+    int shown = 0;
+};
+
+Shown ReadTheSettings() {
+    GameState game;
+    CountingBox box;
+    Shown shown;
+    try {
+        ReadSettings(game, box);
+    } catch (const EInOutError& error) {
+        shown.error = error.what();
+    }
+    shown.soundOn = game.SoundOn;
+    shown.musicOn = game.MusicOn;
+    shown.boxes = box.shown;
+    return shown;
+}
+
+const Shown Malformed{"", false, false, 1};
+
+class HostileSettings : public testing::Test {
+  protected:
+    ScratchDir dir;
+    WorkingDirectory cwd{dir.Path()};
+};
+
+TEST_F(HostileSettings, EveryFileIsReadByTheRulesWithoutACrash) {
+    const std::string megabytes(4 << 20, 'x');
+    const struct {
+        const char* what;
+        Spoil spoil;
+        Shown shown;
+    } cases[] = {
+        {"missing", [](const std::string&) {}, {"File not found", false, false, 0}},
+        {"a directory of that name", MakeDirectory, {"I/O error 21", false, false, 0}},
+        {"empty", Holding(""), Malformed},
+        {"only blanks", Holding(" \t\n \r\n\n\n"), Malformed},
+        {"NUL bytes in the lines", Holding(std::string("[sound]\0\ntrue\n[music]\ntrue\0\n", 27)),
+         Malformed},
+        {"binary garbage", Holding("\x7f\x80\xfe\xff\x01\x02\x1a\n\x9b\n"), Malformed},
+        {"a header line of 4 MB",
+         Holding("[sound]" + megabytes + "\n[music]\ntrue\n"),
+         {"", false, true, 1}},
+        {"a value line of 4 MB",
+         Holding("[sound]\ntrue" + megabytes + "\n[music]\ntrue\n"),
+         {"", false, true, 0}},
+        {"good lines behind a line of 4 MB",
+         Holding(megabytes + "\n[music]\ntrue\n[sound]\ntrue\n"),
+         {"", false, true, 1}},
+        {"a number of 1,000 digits",
+         Holding("[sound]\n" + std::string(1000, '1') + "\n[music]\ntrue\n"),
+         {"", false, true, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(SettingsFileName);
+        EXPECT_EQ(ReadTheSettings(), c.shown);
+        std::filesystem::remove_all(SettingsFileName);
+    }
+}
+
+TEST_F(HostileSettings, AnUnreadableFileIsAccessDeniedForAPlayerWithoutRoot) {
+    Holding("[sound]\ntrue\n[music]\ntrue\n")(SettingsFileName);
+    chmod(SettingsFileName, 0);
+    const Shown denied{"File access denied", false, false, 0};
+    EXPECT_EQ(RunUnprivileged([&] { return ReadTheSettings() == denied ? 1 : 2; }), 1);
+}
+
+TEST_F(HostileSettings, A200MegabyteFileIsReadInBoundedMemory) {
+    // One line of 200 MB of NUL bytes, then a good music section.
+    WriteSparse(SettingsFileName, 200ULL << 20, "\n[music]\ntrue\n");
+    Shown shown;
+    const std::int64_t rise = PeakRiseKiB([&] { shown = ReadTheSettings(); });
+    EXPECT_EQ(shown, (Shown{"", false, true, 1}));
+    EXPECT_LT(rise, 4 * 1024) << "KiB above the resident memory before the read";
+}
+
+} // namespace
+} // namespace fifteen::test
