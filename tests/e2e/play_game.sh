@@ -74,7 +74,7 @@ shot() { # name left top width height
 distance() { # name reference
     compare -metric RMSE "$work/$1.png" "$2" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/'
 }
-close_to() { awk -v d="$1" 'BEGIN { exit !(d < 0.06) }'; }
+close_to() { [[ $1 =~ ^[0-9.]+(e-?[0-9]+)?$ ]] && awk -v d="$1" 'BEGIN { exit !(d < 0.06) }'; }
 # Waits until the region shows the reference picture (the game may still be
 # busy with a cue).
 expect() { # what name left top width height reference
