@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The game writes no file: plays a whole game of the built program in a
+# private X server under strace, then checks that no file was opened for
+# writing, created, truncated, renamed, linked away or made a directory,
+# anywhere, and that User.ini keeps its bytes.
+#
+# usage: no_writes.sh PROGRAM DATA_DIR
+#
+# HOME and the XDG folders point into the scratch folder, so that a library
+# that would keep a cache in the player's home would be seen writing there
+# too. Only opening /dev/null for reading and writing is excused (the
+# libraries under the game do that to fill standard descriptors); it is no
+# file.
+set -euo pipefail
+
+program=$1 data=$2
+work=$(mktemp -d)
+xvfb_pid='' tracer_pid=''
+
+cleanup() {
+    [ -n "$tracer_pid" ] && kill "$tracer_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+# The server must be ours and answering before the game connects.
+for _ in $(seq 100); do
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+mkdir "$work/game" "$work/home"
+cp -R "$data"/. "$work/game/"
+cp "$work/game/User.ini" "$work/User.ini.before"
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config"
+export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/home/run"
+export SDL_AUDIODRIVER=dummy
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+calls=open,openat,creat,unlink,unlinkat,rename,renameat,renameat2,mkdir,mkdirat,truncate,ftruncate
+(cd "$work/game" && exec strace -f -qq -e trace="$calls" -o "$work/trace.log" "$program") \
+    >"$work/game.log" 2>&1 &
+tracer_pid=$!
+
+# The game is strace's child; its window carries the game's process id.
+wid='' game_pid=''
+for _ in $(seq 150); do
+    [ -n "$game_pid" ] || game_pid=$(pgrep -P "$tracer_pid" | head -n1 || true)
+    [ -n "$game_pid" ] && wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && break
+    kill -0 "$tracer_pid" 2>/dev/null || fail "the game exited at start: $(cat "$work/game.log")"
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no game window appeared"
+eval "$(xdotool getwindowgeometry --shell "$wid")" # X Y WIDTH HEIGHT
+
+click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; sleep 0.2; }
+keys() { xdotool windowfocus --sync "$wid" 2>/dev/null || true; xdotool "$@"; sleep 0.3; }
+
+click_at 200 200 # the title picture goes
+# A few tiles: slot 12, slot 15, slot 11, slot 1 (centres of their grid points).
+click_at 389 280
+click_at 282 387
+click_at 282 280
+click_at 68 66
+keys type --delay 60 gamester
+keys key Return
+keys type r
+keys type m
+click_at 389 280
+keys key Escape
+
+for _ in $(seq 100); do kill -0 "$tracer_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$tracer_pid" 2>/dev/null && fail "the game did not exit after Esc"
+status=0
+wait "$tracer_pid" || status=$?
+tracer_pid=''
+[ "$status" = 0 ] || fail "exit code $status: $(cat "$work/game.log")"
+
+grep -Eq 'open.*"User\.ini"' "$work/trace.log" || fail "the trace shows no read of User.ini"
+writes=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|^[0-9]+ +(creat|unlink|unlinkat|rename|renameat|renameat2|mkdir|mkdirat|truncate|ftruncate)\(' \
+    "$work/trace.log" | grep -v ' = -1 ' | grep -Ev 'open(at)?\((AT_FDCWD, )?"/dev/null", O_RDWR' || true)
+[ -z "$writes" ] || fail "the game wrote:"$'\n'"$writes"
+cmp -s "$work/User.ini.before" "$work/game/User.ini" || fail "User.ini changed"
+diff -r "$data" "$work/game" >/dev/null || fail "the working directory changed"
+echo "ok: $(wc -l <"$work/trace.log") traced calls, no file written, User.ini unchanged"
