@@ -3,15 +3,39 @@
 #include "engine/game_state.h"
 #include "error_boxes.h"
 #include "main_window.h"
+#include "settings/settings.h"
 
 #include <QApplication>
 #include <QIcon>
 
+namespace {
+
+// Whether "User.ini" asks for music, read without a word to the player: the
+// window reads the file again, and reports what is wrong with it, when it is
+// created. Knowing early lets the music's slow start run beside Qt's.
+bool SettingsAskForMusic() {
+    class QuietBox final : public fifteen::SettingsErrorBox {
+      public:
+        void Show() override {}
+    };
+    fifteen::GameState scratch;
+    QuietBox box;
+    try {
+        fifteen::ReadSettings(scratch, box);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return scratch.MusicOn;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    fifteen::SoundDevices devices = fifteen::RealSoundDevices(SettingsAskForMusic());
     QApplication app(argc, argv);
     fifteen::GameState game;
     fifteen::MessageBoxes boxes;
-    fifteen::TForm1 form(game, boxes, fifteen::RealSoundDevices());
+    fifteen::TForm1 form(game, boxes, std::move(devices));
     app.setWindowIcon(form.windowIcon());
     form.show();
     app.exec();

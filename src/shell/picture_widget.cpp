@@ -1,15 +1,20 @@
 #include "picture_widget.h"
 
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace fifteen {
 
 TImage::TImage(QWidget* parent, const QString& resource, int left, int top)
-    : QWidget(parent), pixmap_(resource) {
+    : QWidget(parent), resource_(resource) {
+    // Opaque, so that Qt paints nothing that lies under a picture.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(left, top, pixmap_.width(), pixmap_.height());
+    // The size is in the file's header; reading it decodes nothing.
+    const QSize size = QImageReader(resource_).size();
+    setGeometry(left, top, std::max(0, size.width()), std::max(0, size.height()));
     // Shown explicitly, so that Visible() holds before the window is shown.
     setVisible(true);
 }
@@ -20,6 +25,7 @@ void TImage::SetVisible(bool visible) {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
+    if (pixmap_.isNull()) pixmap_.load(resource_);
     QPainter painter(this);
     painter.drawPixmap(0, 0, pixmap_);
 }

@@ -1,5 +1,6 @@
 // TImage: one picture of the window, drawn at its natural size from a
-// built-in image, with the game's click rule.
+// built-in image, with the game's click rule. The image is decoded when the
+// picture is first painted: at start-up the title covers all the others.
 //
 // A click is a left press and release on the same picture, the release
 // inside it. The second press of a double click is no click, so a quick
@@ -42,6 +43,7 @@ class TImage final : public QWidget, public Picture {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
+    QString resource_;
     QPixmap pixmap_;
     std::function<void()> onClick_;
     std::function<void()> onVisibilityChange_;

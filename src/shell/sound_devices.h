@@ -37,7 +37,10 @@ struct SoundDevices {
     std::unique_ptr<OwnedCuePlayer> cues;
 };
 
-// The real music player and wave cues.
-SoundDevices RealSoundDevices();
+// The real music player and wave cues, from the sound module, which is
+// loaded on first use. When `musicExpected`, the module is loaded and the
+// music's synthesizer started at once on a thread of their own, while the
+// window is built; the music still starts only when the game opens it.
+SoundDevices RealSoundDevices(bool musicExpected);
 
 } // namespace fifteen

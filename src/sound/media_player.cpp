@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 namespace fifteen {
 
@@ -36,9 +37,14 @@ std::vector<std::uint8_t> ReadMidiFile(const std::string& fileName) {
     return bytes;
 }
 
-std::string FindSoundfont(const std::vector<std::string>& candidates) {
+std::optional<std::string> FirstSoundfont(const std::vector<std::string>& candidates) {
     for (const std::string& path : candidates)
         if (fluid_is_soundfont(path.c_str())) return path;
+    return std::nullopt;
+}
+
+std::string FindSoundfont(const std::vector<std::string>& candidates) {
+    if (auto found = FirstSoundfont(candidates)) return *found;
     std::string list;
     for (const std::string& path : candidates)
         list += (list.empty() ? "" : ", ") + path;
@@ -53,7 +59,67 @@ void SilenceFluidLog() {
 
 constexpr double MusicGain = 0.5;
 
+// A synthesizer set up for the game's music, its soundfont loaded.
+struct ReadySynth {
+    std::string soundfont;
+    SettingsPtr settings;
+    SynthPtr synth;
+};
+
+enum class SynthStart { Started, NoSynth, NoSoundfont };
+
+SynthStart StartSynth(const std::string& soundfont, ReadySynth& ready) {
+    SilenceFluidLog();
+    ready.soundfont = soundfont;
+    ready.settings.reset(new_fluid_settings());
+    if (!ready.settings) return SynthStart::NoSynth;
+    fluid_settings_setstr(ready.settings.get(), "player.timing-source", "sample");
+    fluid_settings_setint(ready.settings.get(), "synth.dynamic-sample-loading", 1);
+    fluid_settings_setnum(ready.settings.get(), "synth.sample-rate", AudioOutput::Rate);
+    // The synthesizer's default gain leaves a General MIDI piece far below
+    // the cues; this brings it up to a background level without clipping.
+    fluid_settings_setnum(ready.settings.get(), "synth.gain", MusicGain);
+    ready.synth.reset(new_fluid_synth(ready.settings.get()));
+    if (!ready.synth) return SynthStart::NoSynth;
+    if (fluid_synth_sfload(ready.synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
+        ready.synth.reset();
+        return SynthStart::NoSoundfont;
+    }
+    return SynthStart::Started;
+}
+
+// The synthesizer PrepareMusic started, kept for the next open. Its mutex is
+// held while it is being made, so an open that comes meanwhile waits for it
+// rather than making a second one.
+struct PreparedSynth {
+    std::mutex mutex;
+    ReadySynth ready;
+};
+
+PreparedSynth& Prepared() {
+    static PreparedSynth prepared;
+    return prepared;
+}
+
+// The prepared synthesizer when it has `soundfont` loaded, else nothing.
+ReadySynth TakePrepared(const std::string& soundfont) {
+    PreparedSynth& prepared = Prepared();
+    std::lock_guard lock(prepared.mutex);
+    if (!prepared.ready.synth || prepared.ready.soundfont != soundfont) return {};
+    return std::move(prepared.ready);
+}
+
 } // namespace
+
+void PrepareMusic(const std::vector<std::string>& soundfonts) {
+    const auto soundfont = FirstSoundfont(soundfonts);
+    if (!soundfont) return;
+    PreparedSynth& prepared = Prepared();
+    std::lock_guard lock(prepared.mutex);
+    if (prepared.ready.synth) return;
+    ReadySynth ready;
+    if (StartSynth(*soundfont, ready) == SynthStart::Started) prepared.ready = std::move(ready);
+}
 
 std::vector<std::string> DefaultSoundfonts() {
     return {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
@@ -94,22 +160,19 @@ struct MediaPlayer::Impl {
 };
 
 void MediaPlayer::Impl::CreateSynth(const std::string& fileName, const std::string& soundfont) {
-    SilenceFluidLog();
-    settings.reset(new_fluid_settings());
-    if (settings) {
-        fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
-        fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
-        fluid_settings_setnum(settings.get(), "synth.sample-rate", AudioOutput::Rate);
-        // The synthesizer's default gain leaves a General MIDI piece far below
-        // the cues; this brings it up to a background level without clipping.
-        fluid_settings_setnum(settings.get(), "synth.gain", MusicGain);
-        synth.reset(new_fluid_synth(settings.get()));
+    ReadySynth ready = TakePrepared(soundfont);
+    if (!ready.synth) {
+        switch (StartSynth(soundfont, ready)) {
+        case SynthStart::Started:
+            break;
+        case SynthStart::NoSynth:
+            FailToOpen(fileName, "the MIDI synthesizer cannot be started");
+        case SynthStart::NoSoundfont:
+            FailToOpen(fileName, "the soundfont " + soundfont + " cannot be loaded");
+        }
     }
-    if (!synth) FailToOpen(fileName, "the MIDI synthesizer cannot be started");
-    if (fluid_synth_sfload(synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
-        synth.reset();
-        FailToOpen(fileName, "the soundfont " + soundfont + " cannot be loaded");
-    }
+    settings = std::move(ready.settings);
+    synth = std::move(ready.synth);
 }
 
 // A fresh player for every play: it starts from the top of the file with the
