@@ -76,11 +76,21 @@ TextFile::~TextFile() {
 
 void TextFile::Open(const std::string& name) {
     if (IsOpen()) Close();
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe in the file's place cannot stall the
+    // open. Only regular files are read: a pipe or a device such as /dev/zero
+    // could feed the readers forever.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) RaiseFromErrno(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int err = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    int err = 0;
+    if (::fstat(fd, &info) != 0) {
+        err = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        err = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        err = EACCES;
+    }
+    if (err != 0) {
         ::close(fd);
         RaiseFromErrno(err);
     }

@@ -23,7 +23,8 @@ class TextFile {
     TextFile& operator=(const TextFile&) = delete;
 
     // Opens `name` (relative to the working directory) for reading, at its
-    // first byte. A directory fails with its own code (EISDIR). On failure
+    // first byte. A directory fails with its own code (EISDIR); anything else
+    // that is no regular file (a pipe, a device) as access denied. On failure
     // the file stays not open.
     void Open(const std::string& name);
     // Closing a file that is not open raises code 103.

@@ -29,11 +29,21 @@ using PlayerPtr =
 
 std::vector<std::uint8_t> ReadMidiFile(const std::string& fileName) {
     std::error_code error;
-    if (!std::filesystem::exists(fileName, error)) FailToOpen(fileName, "the file does not exist");
-    std::ifstream in(fileName, std::ios::binary);
+    const auto status = std::filesystem::status(fileName, error);
+    if (!std::filesystem::exists(status)) FailToOpen(fileName, "the file does not exist");
+    // A folder, a pipe or a device is no piece of music, and reading one
+    // could fail in the stream library or never end.
+    if (!std::filesystem::is_regular_file(status)) FailToOpen(fileName, "it is not a file");
     std::vector<std::uint8_t> bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) FailToOpen(fileName, "the file cannot be read");
+    bool readable = false;
+    try {
+        std::ifstream in(fileName, std::ios::binary);
+        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        readable = in || in.eof();
+    } catch (const std::ios_base::failure&) {
+        readable = false;
+    }
+    if (!readable) FailToOpen(fileName, "the file cannot be read");
     return bytes;
 }
 

@@ -34,6 +34,15 @@ TEST(TextFileOpen, FailuresCarryTheCodeOfTheCause) {
     EXPECT_EQ(OpenCode(plain), 0);
 }
 
+// A pipe would stall the open and a device could feed the reader forever.
+TEST(TextFileOpen, OnlyRegularFilesAreRead) {
+    ScratchDir dir;
+    const std::string pipe = (dir.Path() / "pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(OpenCode(pipe), io_code::AccessDenied);
+    EXPECT_EQ(OpenCode("/dev/zero"), io_code::AccessDenied);
+}
+
 TEST(TextFileOpen, AnUnreadableFileIsAccessDenied) {
     ScratchDir dir;
     const std::string secret = dir.Write("secret", "1").string();
