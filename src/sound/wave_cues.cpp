@@ -2,6 +2,8 @@
 #include "default_cue.h"
 #include "sound.h"
 
+#include <filesystem>
+
 namespace fifteen {
 
 namespace {
@@ -33,6 +35,9 @@ ChunkPtr DefaultChunk() {
 
 // A file that loads but holds no sound counts as unplayable.
 ChunkPtr LoadCue(const char* fileName) {
+    // Only a regular file is opened: a pipe in its place would never answer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error)) return DefaultChunk();
     ChunkPtr chunk(Mix_LoadWAV(fileName));
     if (chunk && chunk->alen == 0) chunk.reset();
     return chunk ? std::move(chunk) : DefaultChunk();

@@ -1,5 +1,5 @@
 // Hostile wave cues: a cue file that is cut short, empty, garbage, a
-// directory, lies in its header or holds an unusual format. Play always
+// directory or a pipe, lies in its header or holds an unusual format. Play always
 // returns; the cue sounds when it can be played, the game's default sound
 // when not, and nothing crashes.
 #include "sound/default_cue.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <numbers>
 #include <optional>
+#include <sys/stat.h>
 
 namespace fifteen::test {
 namespace {
@@ -99,13 +100,15 @@ TEST(HostileCueFiles, PlayTheirSoundOrTheDefaultSoundAndReturn) {
     truncated.resize(truncated.size() / 3);
     const struct {
         const char* what;
-        std::optional<std::vector<std::uint8_t>> file; // none: a directory of that name
+        std::optional<std::vector<std::uint8_t>> file; // none: a directory or pipe of that name
         bool cueSounds;
+        bool pipe = false;
     } cases[] = {
         {"zero bytes", std::vector<std::uint8_t>{}, false},
         {"cut short", truncated, false},
         {"garbage", std::vector<std::uint8_t>(5000, 0xA7), false},
         {"a directory", std::nullopt, false},
+        {"a named pipe that nobody writes", std::nullopt, false, true},
         {"a header that claims 4 GB of samples", Wave(Cd, tone, 0xFFFFFFF0U), false},
         {"no channels", Wave({1, 0, 44100, 16}, tone), false},
         {"a sample rate of zero", Wave({1, 2, 0, 16}, tone), false},
@@ -118,6 +121,8 @@ TEST(HostileCueFiles, PlayTheirSoundOrTheDefaultSoundAndReturn) {
         ScratchAudio scratch;
         if (c.file) {
             WriteFile(MoveCueFile, *c.file);
+        } else if (c.pipe) {
+            ASSERT_EQ(mkfifo(MoveCueFile, 0600), 0);
         } else {
             std::filesystem::create_directory(MoveCueFile);
         }
