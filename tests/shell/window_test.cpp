@@ -223,7 +223,6 @@ TEST(Window, TheTitleAndWinPicturesCoverTheBoardThroughTheirStates) {
     Rig rig;
     TForm1& window = *rig.window;
     const QPoint tile1 = Rig::Centre(window.ImageP(1));
-    const QPoint before = window.ImageP(1).pos();
 
     // title: a click on a tile's place hits the title picture
     rig.Type("gamester");
@@ -243,7 +242,8 @@ TEST(Window, TheTitleAndWinPicturesCoverTheBoardThroughTheirStates) {
     rig.TypeEnter();
     EXPECT_FALSE(window.ImageWin().Visible()) << "play";
     EXPECT_EQ(window.childAt(Rig::Centre(window.ImageP(1))), &window.ImageP(1));
-    EXPECT_NE(before, window.ImageP(1).pos());
+    for (int k = 1; k <= TileCount; ++k) // Enter deals nothing: the board stays solved
+        EXPECT_EQ(window.ImageP(k).pos(), QPoint(HomeLeft(k), HomeTop(k)));
     EXPECT_TRUE(rig.boxes.shown.empty());
 }
 
