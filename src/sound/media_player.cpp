@@ -98,12 +98,13 @@ SynthStart StartSynth(const std::string& soundfont, ReadySynth& ready) {
     return SynthStart::Started;
 }
 
-// The synthesizer PrepareMusic started, kept for the next open. Its mutex is
-// held while it is being made, so an open that comes meanwhile waits for it
-// rather than making a second one.
+// The synthesizer PrepareMusic started, kept for the first open. Its mutex
+// is held while it is being made, so an open that comes meanwhile waits for
+// it rather than making a second one; once an open has come, none is made.
 struct PreparedSynth {
     std::mutex mutex;
     ReadySynth ready;
+    bool opened = false;
 };
 
 PreparedSynth& Prepared() {
@@ -115,6 +116,7 @@ PreparedSynth& Prepared() {
 ReadySynth TakePrepared(const std::string& soundfont) {
     PreparedSynth& prepared = Prepared();
     std::lock_guard lock(prepared.mutex);
+    prepared.opened = true;
     if (!prepared.ready.synth || prepared.ready.soundfont != soundfont) return {};
     return std::move(prepared.ready);
 }
@@ -122,11 +124,11 @@ ReadySynth TakePrepared(const std::string& soundfont) {
 } // namespace
 
 void PrepareMusic(const std::vector<std::string>& soundfonts) {
-    const auto soundfont = FirstSoundfont(soundfonts);
-    if (!soundfont) return;
     PreparedSynth& prepared = Prepared();
     std::lock_guard lock(prepared.mutex);
-    if (prepared.ready.synth) return;
+    if (prepared.opened || prepared.ready.synth) return;
+    const auto soundfont = FirstSoundfont(soundfonts);
+    if (!soundfont) return;
     ReadySynth ready;
     if (StartSynth(*soundfont, ready) == SynthStart::Started) prepared.ready = std::move(ready);
 }

@@ -46,11 +46,12 @@ class WaveCues final : public CuePlayer {
 // The General MIDI soundfonts the music looks for, in order of preference.
 std::vector<std::string> DefaultSoundfonts();
 
-// Starts, ahead of time and on any thread, the synthesizer that the next
-// MediaPlayer to open with the same soundfont takes over: the slow part of
-// opening the music, which does not depend on the music file. Does nothing
-// when no soundfont is found or the synthesizer cannot start; the open then
-// meets the same fault and reports it.
+// Starts, ahead of time and on any thread, the synthesizer that the first
+// MediaPlayer to open takes over when it finds the same soundfont: the slow
+// part of opening the music, which does not depend on the music file. An
+// open that comes meanwhile waits for it. Does nothing once a player has
+// opened, when no soundfont is found or when the synthesizer cannot start;
+// the open then meets the same fault and reports it.
 void PrepareMusic(const std::vector<std::string>& soundfonts = DefaultSoundfonts());
 
 // MediaPlayer1: plays a MIDI file from a start position in milliseconds to
