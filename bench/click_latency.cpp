@@ -124,9 +124,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
 
-    bench::ScratchDir dir;
+    test::ScratchWorkingDir dir;
     dir.Write(SettingsFileName, "[sound]\nfalse\n[music]\nfalse\n");
-    std::filesystem::copy_file(FIFTEEN_DATA_DIR "/Napr.ini", dir.Path() / "Napr.ini");
+    dir.CopyIn(FIFTEEN_DATA_DIR "/Napr.ini");
 
     GameState game;
     FailingBoxes boxes;

@@ -159,7 +159,7 @@ class RecordingReporter final : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    bench::ScratchDir dir;
+    test::ScratchWorkingDir dir;
     WriteTables();
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -194,8 +194,8 @@ TEST(Keyboard, GiveUpIsSilentWithTheSoundOff) {
 
 TEST(Keyboard, EscClosesTheTableAndTheWindowAndEmptiesTheBuffer) {
     for (const bool tableOpen : {true, false}) {
-        test::ScratchDir dir;
-        dir.CopyData(MoveTableName);
+        test::ScratchWorkingDir dir;
+        dir.CopyIn(std::filesystem::path(FIFTEEN_DATA_DIR) / MoveTableName);
         Game game;
         if (tableOpen) OpenMoveTable(game.state);
         game.state.CodeBuffer = "gam";

@@ -80,7 +80,7 @@ class Rig {
   public:
     explicit Rig(const Files& files = {}) {
         if (files.userIni) dir.Write(SettingsFileName, *files.userIni);
-        if (files.moveTable) dir.CopyData(MoveTableName);
+        if (files.moveTable) dir.CopyIn(std::filesystem::path(FIFTEEN_DATA_DIR) / MoveTableName);
         auto player = std::make_unique<FakeMusic>(log, game, files.musicFails);
         auto fakeCues = std::make_unique<FakeCues>(log);
         music = player.get();
@@ -123,7 +123,7 @@ class Rig {
         return true;
     }
 
-    test::ScratchDir dir;
+    test::ScratchWorkingDir dir;
     Log log;
     GameState game;
     test::RecordingBoxes boxes;

@@ -37,6 +37,13 @@ class ScratchDir {
         return file;
     }
 
+    // Copies `source` in under its own name.
+    std::filesystem::path CopyIn(const std::filesystem::path& source) const {
+        const std::filesystem::path file = path_ / source.filename();
+        std::filesystem::copy_file(source, file);
+        return file;
+    }
+
   private:
     std::filesystem::path path_;
 };
@@ -55,6 +62,12 @@ class WorkingDirectory {
 
   private:
     std::filesystem::path previous_;
+};
+
+// A scratch directory that is the working directory while it lives.
+class ScratchWorkingDir : public ScratchDir {
+  private:
+    WorkingDirectory enter_{Path()};
 };
 
 } // namespace fifteen::test
