@@ -1,0 +1,23 @@
+# Sourced by the tests that drive the built game in a real X server.
+#
+# start_x_server DIR: starts a private Xvfb on a free display (-displayfd
+# picks one), waits until it answers, exports DISPLAY and sets xvfb_pid.
+# DIR is the caller's scratch folder; the caller kills "$xvfb_pid" when done
+# and defines fail().
+start_x_server() {
+    local dir=$1
+    exec 3>"$dir/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+    [ -s "$dir/display" ] || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$dir/display")"
+    # The server must be ours and answering before the game connects.
+    for _ in $(seq 100); do
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$dir/xvfb.log")"
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "Xvfb does not answer"
+}
