@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -52,10 +53,15 @@ void StartMusic(MediaPlayer& player) {
     player.Play();
 }
 
+// When the synthesizer is made ahead of the open: never, before it, or on
+// another thread while it runs, as the game does at start-up.
+enum class Prepared { No, Before, Alongside };
+
 struct StartCase {
     const char* name;
     std::vector<test::TestNote> notes;
     bool heard;
+    Prepared prepared = Prepared::No;
 };
 
 void PrintTo(const StartCase& testCase, std::ostream* out) {
@@ -66,14 +72,23 @@ class MusicStart : public ::testing::TestWithParam<StartCase> {};
 
 // Only the first second after the start is looked at, in real time, as the
 // output opens with the play: notes from 9 s on must be heard there, notes
-// that end before 9 s must not.
+// that end before 9 s must not. A prepared synthesizer changes nothing.
 TEST_P(MusicStart, BeginsNineSecondsIntoThePiece) {
     ScratchAudio scratch;
     test::WriteFile(MusicFile, SimplePiece(GetParam().notes, 10.5));
+    if (GetParam().prepared == Prepared::Before) PrepareMusic(DefaultSoundfonts());
     {
-        MediaPlayer player;
+        std::thread preparing;
+        if (GetParam().prepared == Prepared::Alongside) {
+            preparing = std::thread([] { PrepareMusic(DefaultSoundfonts()); });
+            // A head start, so that the open mostly comes while the
+            // synthesizer is being made; either order must play the same.
+            std::this_thread::sleep_for(5ms);
+        }
+        MediaPlayer player(DefaultSoundfonts());
         StartMusic(player);
         std::this_thread::sleep_for(1200ms);
+        if (preparing.joinable()) preparing.join();
     }
     const auto recording = scratch.Recording();
     ASSERT_GE(test::Frames(recording), static_cast<std::size_t>(test::Rate));
@@ -85,11 +100,18 @@ TEST_P(MusicStart, BeginsNineSecondsIntoThePiece) {
     }
 }
 
+const std::vector<test::TestNote> FromNine = {{9.0, 0.8}};
+const std::vector<test::TestNote> BeforeNine = {{0.0, 3.0}, {3.5, 3.0}, {7.0, 1.9}};
+
 INSTANTIATE_TEST_SUITE_P(Pieces, MusicStart,
-                         ::testing::Values(StartCase{"NotesFromNineSeconds", {{9.0, 0.8}}, true},
-                                           StartCase{"NotesBeforeNineSeconds",
-                                                     {{0.0, 3.0}, {3.5, 3.0}, {7.0, 1.9}},
-                                                     false}),
+                         ::testing::Values(StartCase{"NotesFromNineSeconds", FromNine, true},
+                                           StartCase{"NotesBeforeNineSeconds", BeforeNine, false},
+                                           StartCase{"PreparedNotesFromNineSeconds", FromNine, true,
+                                                     Prepared::Before},
+                                           StartCase{"PreparedNotesBeforeNineSeconds", BeforeNine,
+                                                     false, Prepared::Before},
+                                           StartCase{"PreparedAlongsideNotesFromNineSeconds",
+                                                     FromNine, true, Prepared::Alongside}),
                          [](const auto& testCase) { return testCase.param.name; });
 
 // The game's own loop: every end notification sets 9000 ms and plays again.
@@ -169,6 +191,8 @@ struct OpenFailure {
     bool present;
     std::vector<std::string> soundfonts;
     std::string message;
+    // The list a synthesizer was prepared from before the open, if any.
+    std::optional<std::vector<std::string>> prepared = std::nullopt;
 };
 
 void PrintTo(const OpenFailure& testCase, std::ostream* out) {
@@ -180,6 +204,7 @@ class MusicOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
 TEST_P(MusicOpenFailure, RaisesTheCauseAndLeavesThePlayerClosed) {
     ScratchAudio scratch;
     if (GetParam().present) test::WriteFile(MusicFile, GetParam().file);
+    if (GetParam().prepared) PrepareMusic(*GetParam().prepared);
     Notifications ended;
     {
         MediaPlayer player(GetParam().soundfonts);
@@ -199,6 +224,9 @@ TEST_P(MusicOpenFailure, RaisesTheCauseAndLeavesThePlayerClosed) {
 }
 
 const std::vector<std::uint8_t> APiece = SimplePiece({{0.0, 0.5}}, 10.0);
+const std::vector<std::string> NoSoundfonts = {"/nonexistent/a.sf2", "/nonexistent/b.sf2"};
+const std::string NoSoundfontMessage =
+    "No General MIDI soundfont is installed (looked for /nonexistent/a.sf2, /nonexistent/b.sf2)";
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, MusicOpenFailure,
@@ -217,13 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   true,
                                   DefaultSoundfonts(),
                                   "Cannot open the music file g_3.mid: its MIDI data is damaged"},
-                      OpenFailure{
-                          "NoSoundfont",
-                          APiece,
-                          true,
-                          {"/nonexistent/a.sf2", "/nonexistent/b.sf2"},
-                          "No General MIDI soundfont is installed (looked for /nonexistent/a.sf2, "
-                          "/nonexistent/b.sf2)"}),
+                      OpenFailure{"NoSoundfont", APiece, true, NoSoundfonts, NoSoundfontMessage},
+                      OpenFailure{"NoSoundfontToPrepare", APiece, true, NoSoundfonts,
+                                  NoSoundfontMessage, NoSoundfonts},
+                      OpenFailure{"NoSoundfontWhereAnotherWasPrepared", APiece, true, NoSoundfonts,
+                                  NoSoundfontMessage, DefaultSoundfonts()}),
     [](const auto& testCase) { return testCase.param.name; });
 
 } // namespace

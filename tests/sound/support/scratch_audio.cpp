@@ -1,8 +1,10 @@
 #include "scratch_audio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <stdexcept>
 
 namespace fifteen::test {
@@ -15,12 +17,40 @@ std::filesystem::path RecordingPath(const std::filesystem::path& dir) {
     return dir / "out.raw";
 }
 
+// The sine at `frequency` that best fits one channel of frames [from, to):
+// a cos(wt) + b sin(wt).
+struct SineFit {
+    double step;
+    double a = 0.0;
+    double b = 0.0;
+    double At(std::size_t frame) const {
+        const double phase = step * static_cast<double>(frame);
+        return a * std::cos(phase) + b * std::sin(phase);
+    }
+};
+
+SineFit FitSine(const std::vector<std::int16_t>& samples, std::size_t fromFrame,
+                std::size_t toFrame, int channel, double frequency) {
+    SineFit fit{2 * std::numbers::pi * frequency / Rate};
+    for (std::size_t frame = fromFrame; frame < toFrame; ++frame) {
+        const double phase = fit.step * static_cast<double>(frame);
+        const double value = samples[frame * 2 + static_cast<std::size_t>(channel)];
+        fit.a += value * std::cos(phase);
+        fit.b += value * std::sin(phase);
+    }
+    const double scale = 2.0 / static_cast<double>(toFrame - fromFrame);
+    fit.a *= scale;
+    fit.b *= scale;
+    return fit;
+}
+
 } // namespace
 
 ScratchAudio::ScratchAudio(bool realTime) : previous_(std::filesystem::current_path()) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "fifteen-sound-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (const char* driver = std::getenv("SDL_AUDIODRIVER")) driver_ = driver;
     dir_ = pattern;
     std::filesystem::current_path(dir_);
     setenv("SDL_DISKAUDIOFILE", RecordingPath(dir_).c_str(), 1);
@@ -33,6 +63,10 @@ ScratchAudio::ScratchAudio(bool realTime) : previous_(std::filesystem::current_p
 ScratchAudio::~ScratchAudio() {
     std::error_code error;
     std::filesystem::current_path(previous_, error);
+    if (driver_)
+        setenv("SDL_AUDIODRIVER", driver_->c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
     std::filesystem::remove_all(dir_, error);
 }
 
@@ -59,6 +93,34 @@ double Rms(const std::vector<std::int16_t>& samples, std::size_t fromFrame, std:
     double sum = 0.0;
     for (std::size_t i = fromFrame * 2; i < toFrame * 2; ++i)
         sum += static_cast<double>(samples[i]) * samples[i];
+    return std::sqrt(sum / static_cast<double>((toFrame - fromFrame) * 2));
+}
+
+double ToneLevel(const std::vector<std::int16_t>& samples, std::size_t fromFrame,
+                 std::size_t toFrame, double frequency) {
+    toFrame = std::min(toFrame, Frames(samples));
+    if (fromFrame >= toFrame) return 0.0;
+    double level = 0.0;
+    for (int channel = 0; channel < 2; ++channel) {
+        const SineFit fit = FitSine(samples, fromFrame, toFrame, channel, frequency);
+        level += std::hypot(fit.a, fit.b) / 2;
+    }
+    return level;
+}
+
+double RmsWithoutTone(const std::vector<std::int16_t>& samples, std::size_t fromFrame,
+                      std::size_t toFrame, double frequency) {
+    toFrame = std::min(toFrame, Frames(samples));
+    if (fromFrame >= toFrame) return 0.0;
+    double sum = 0.0;
+    for (int channel = 0; channel < 2; ++channel) {
+        const SineFit fit = FitSine(samples, fromFrame, toFrame, channel, frequency);
+        for (std::size_t frame = fromFrame; frame < toFrame; ++frame) {
+            const double rest =
+                samples[frame * 2 + static_cast<std::size_t>(channel)] - fit.At(frame);
+            sum += rest * rest;
+        }
+    }
     return std::sqrt(sum / static_cast<double>((toFrame - fromFrame) * 2));
 }
 

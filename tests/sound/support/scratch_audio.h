@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace fifteen::test {
 class ScratchAudio {
   public:
     // Makes the directory, enters it and points the disk driver at it.
-    // `realTime` false lets the disk driver run as fast as it can.
+    // `realTime` false lets the disk driver run as fast as it can. The
+    // driver a test chooses is reset on leaving, so the next test in the
+    // same process records again.
     explicit ScratchAudio(bool realTime = true);
     ~ScratchAudio();
     ScratchAudio(const ScratchAudio&) = delete;
@@ -28,6 +31,7 @@ class ScratchAudio {
   private:
     std::filesystem::path dir_;
     std::filesystem::path previous_;
+    std::optional<std::string> driver_;
 };
 
 constexpr int Rate = 44100;
@@ -35,6 +39,14 @@ constexpr int Rate = 44100;
 // Root mean square of the samples of frames [from, to), clipped to the data.
 double Rms(const std::vector<std::int16_t>& samples, std::size_t fromFrame, std::size_t toFrame);
 std::size_t Frames(const std::vector<std::int16_t>& samples);
+// The amplitude of the sine at `frequency` in frames [from, to), averaged
+// over both channels. The window should hold whole cycles of it.
+double ToneLevel(const std::vector<std::int16_t>& samples, std::size_t fromFrame,
+                 std::size_t toFrame, double frequency);
+// Root mean square of frames [from, to) once the sine at `frequency` has
+// been taken out of each channel: what else is heard beside that tone.
+double RmsWithoutTone(const std::vector<std::int16_t>& samples, std::size_t fromFrame,
+                      std::size_t toFrame, double frequency);
 // The lengths in seconds of the runs of sound separated by at least
 // `gapSeconds` of near silence.
 std::vector<double> Bursts(const std::vector<std::int16_t>& samples, double gapSeconds);
