@@ -52,7 +52,7 @@ wid=''
 for _ in $(seq 100); do
     wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game exited at start: $(cat "$work/game.log")"
+    kill -0 "$game_pid" 2>/dev/null || fail "the game exited at start: $(cat "$work/game.log"); X server log: $(cat "$work/xvfb.log")"
     sleep 0.1
 done
 [ -n "$wid" ] || fail "no game window appeared"
