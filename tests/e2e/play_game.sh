@@ -45,17 +45,34 @@ cp "$settings" "$work/User.ini.before"
 
 # No sound card here: SDL's dummy driver keeps the cues' timing, silently.
 export SDL_AUDIODRIVER=dummy
-(cd "$work/game" && exec "$program") >"$work/game.log" 2>&1 &
-game_pid=$!
 
-wid=''
-for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
-    [ -n "$wid" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game exited at start: $(cat "$work/game.log"); X server log: $(cat "$work/xvfb.log")"
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no game window appeared"
+# Starts the game and waits for its window: 0 with $wid set, 1 when the game
+# ended first.
+start_game() {
+    (cd "$work/game" && exec "$program") >"$work/game.log" 2>&1 &
+    game_pid=$!
+    wid=''
+    for _ in $(seq 100); do
+        wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
+        [ -n "$wid" ] && return 0
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    fail "no game window appeared"
+}
+
+if ! start_game; then
+    # Once in a while a fresh Xvfb has turned the game away right after it
+    # answered our probe; that is the server's fault, not the game's, and a
+    # new server is tried once. Any other early exit is a failure.
+    grep -q 'could not connect to display' "$work/game.log" ||
+        fail "the game exited at start: $(cat "$work/game.log")"
+    echo "WARN: the game could not reach X server $DISPLAY; trying a fresh one." >&2
+    echo "WARN: X server log: $(cat "$work/xvfb.log")" >&2
+    kill "$xvfb_pid" 2>/dev/null || true
+    start_x_server "$work"
+    start_game || fail "the game exited at start: $(cat "$work/game.log"); X server log: $(cat "$work/xvfb.log")"
+fi
 eval "$(xdotool getwindowgeometry --shell "$wid")" # X Y WIDTH HEIGHT
 echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
 [ "$WIDTH" = 454 ] && [ "$HEIGHT" = 454 ] || fail "window is ${WIDTH}x$HEIGHT, not 454x454"
