@@ -36,6 +36,10 @@ void ScanTable(GameState& game, std::int32_t& GapSlot, std::int32_t& TileSlot) {
         }
         game.MoveDirection = 0;
     }
+    // Also when not a single record was read (an empty table, or one that
+    // starts with Ctrl-Z): the direction of the last move must not be
+    // replayed on a tile that no record lets move.
+    game.MoveDirection = 0;
 }
 
 } // namespace

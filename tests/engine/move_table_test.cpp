@@ -76,7 +76,11 @@ TEST_F(MoveTable, FindsTheFirstMatchingRecordAndReadsAfreshEveryTime) {
         {"hit", "1 2 4\n16 12 3\n16 15 2\n", 16, 12, 12, 16, 3},
         {"hit on the last record", "1 2 4\n16 12 3\n16 15 2\n", 16, 15, 15, 16, 2},
         {"miss", "1 2 4\n16 12 3\n", 16, 11, 16, 11, 0},
-        {"empty file", "", 16, 12, 16, 12, 7},
+        {"empty file", "", 16, 12, 16, 12, 0},
+        {"Ctrl-Z first",
+         "\x1a"
+         "16 12 3\n",
+         16, 12, 16, 12, 0},
         {"the earlier of two records", "16 12 3\n16 12 1\n", 16, 12, 12, 16, 3},
         {"a direction that is no move", "16 12 9\n", 16, 12, 12, 16, 9},
         {"a direction missing at the end", "16 12", 16, 12, 12, 16, 0},

@@ -130,6 +130,38 @@ TEST_F(TileClicks, AFailedLookupEndsTheClick) {
     }
 }
 
+TEST_F(TileClicks, ATableThatYieldsNoRecordNeverReplaysTheLastMove) {
+    test::ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string table;
+    } cases[] = {
+        {"an empty table", ""},
+        {"a table that starts with Ctrl-Z", "\x1a"
+                                            "16 15 2\n11 12 4\n"},
+    };
+    for (const auto& c : cases) {
+        game.MoveTableFile.Open(ShippedTable);
+        window.ArrangeHome();
+        game.EmptySlot = 16;
+        TileClick(game, 15); // a real move: slides right, direction 2
+        ASSERT_EQ(game.MoveDirection, 2) << c.what;
+
+        // The table is emptied under the running game; the gap is now slot
+        // 15, and tile 11 sits left of tile 12.
+        game.MoveTableFile.Open(dir.Write("table", c.table).string());
+        window.log.clear();
+        TileClick(game, 11);
+        EXPECT_EQ(window.log, (EventLog{"cue NoMove"})) << c.what;
+        EXPECT_EQ(std::tie(game.EmptySlot, game.ClickedSlot, game.MoveDirection),
+                  std::make_tuple(15, 11, 0))
+            << c.what;
+        EXPECT_EQ(std::make_pair(window.Tile(11).Left(), window.Tile(11).Top()),
+                  std::make_pair(HomeLeft(11), HomeTop(11)))
+            << c.what;
+    }
+}
+
 TEST_F(TileClicks, ADirectionThatIsNoMoveExchangesTheSlotsButShiftsNothing) {
     test::ScratchDir dir;
     game.MoveTableFile.Open(dir.Write("table", "16 15 9\n").string());

@@ -46,6 +46,9 @@ class ReferenceTable {
             if (*a == gap && *b == tile) return {false, *b, *a, *d, true};
             out.direction = 0;
         }
+        // A lookup without a hit leaves no direction, even when it read
+        // no record at all.
+        out.direction = 0;
         return out;
     }
 

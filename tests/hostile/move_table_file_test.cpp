@@ -49,8 +49,7 @@ Click ClickTile(GameState& game) {
 }
 
 const Click Moved{"", Tile, Gap, 3};  // the tile above the gap slides down
-const Click NoMove{"", Gap, Tile, 0}; // records were read, none matched
-const Click NothingRead{"", Gap, Tile, Untouched};
+const Click NoMove{"", Gap, Tile, 0}; // no record matched, or none was read
 const Click NotOpen{"I/O error 104", Gap, Tile, Untouched};
 const Click InvalidNumber{"Invalid numeric input", Gap, Tile, Untouched};
 
@@ -107,7 +106,7 @@ TEST_F(HostileMoveTable, GarbageAndHugeContentIsReadByTheRulesWithoutACrash) {
         std::string content;
         Click shown;
     } cases[] = {
-        {"empty", "", NothingRead},
+        {"empty", "", NoMove},
         {"only blanks", " \t\r\n \n\n", NoMove},
         {"NUL bytes around the record", std::string("\0\0 16\0 12\0 3\0", 13), Moved},
         {"binary garbage", "\x7f\x80\xfe\xff\x01\x02garbage\x9b\n16 12 3\n", InvalidNumber},
@@ -117,7 +116,7 @@ TEST_F(HostileMoveTable, GarbageAndHugeContentIsReadByTheRulesWithoutACrash) {
         {"a number of 1,000 digits", std::string(1000, '7') + " 12 3\n16 12 3\n", InvalidNumber},
         // Cut into 32-byte pieces: a record of three zeros whose line is skipped.
         {"1,000 zeros", std::string(1000, '0') + "\n16 12 3\n", Moved},
-        {"a lone Ctrl-Z", "\x1a", NothingRead},
+        {"a lone Ctrl-Z", "\x1a", NoMove},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
