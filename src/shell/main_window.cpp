@@ -8,6 +8,7 @@
 #include "keyboard.h"
 #include "sound/sound.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -39,7 +40,11 @@ QString PictureResource(const QString& name) {
 
 } // namespace
 
+// Once the window has closed, the game is over: a click or key that was
+// already queued behind Esc (say, during a cue) must not reach a handler,
+// read the closed move table and keep the program alive with a box.
 template <class Handler> void TForm1::Guarded(Handler&& handler) {
+    if (ended_) return;
     RunGuarded(boxes_, std::forward<Handler>(handler));
 }
 
@@ -138,6 +143,12 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         const char key = character.unicode() < 256 ? static_cast<char>(character.unicode()) : '\0';
         Guarded([this, key] { FormKeyPress(game_, key); });
     }
+}
+
+// Esc and the window system's close request both come through here.
+void TForm1::closeEvent(QCloseEvent* event) {
+    ended_ = true;
+    QWidget::closeEvent(event);
 }
 
 // Centred once, on the whole virtual desktop, and given the keyboard.

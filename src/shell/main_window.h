@@ -43,6 +43,7 @@ class TForm1 final : public QWidget, public GameWindow {
     void MediaPlayer1Notify();
 
   protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -72,6 +73,7 @@ class TForm1 final : public QWidget, public GameWindow {
     TImage* imageWin_ = nullptr;
     TImage* imageFon2_ = nullptr;
     bool centred_ = false;
+    bool ended_ = false;
 };
 
 } // namespace fifteen

@@ -375,6 +375,43 @@ TEST(Window, EscClosesTheWindowWithOrWithoutAnOpenTable) {
     }
 }
 
+TEST(Window, NothingQueuedBehindEscIsHandled) {
+    // Input that waits behind Esc while a cue plays: a tile click, then keys
+    // that would deal anew or give up. None of it may reach the game once Esc
+    // has closed the window and the move table.
+    Rig rig;
+    rig.SolvedBoard();
+    rig.ClickTile(12); // the gap is now slot 12, tile 11 beside it
+    TImage& tile8 = rig.window->ImageP(8);
+    const QPoint tile8At = tile8.pos();
+    rig.cues->whilePlaying = [&] {
+        rig.cues->whilePlaying = nullptr;
+        const auto key = [&](int code, const QString& text) {
+            QCoreApplication::postEvent(&*rig.window,
+                                        new QKeyEvent(QEvent::KeyPress, code, {}, text));
+        };
+        key(Qt::Key_Escape, "\x1b");
+        const QPointF at = tile8.rect().center();
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                &tile8, new QMouseEvent(
+                            type, at, tile8.mapToGlobal(at), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+        key(Qt::Key_R, "r");
+        key(Qt::Key_unknown, "gamester");
+    };
+    rig.ClickTile(11);
+    rig.log.clear();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rig.window->isVisible());
+    EXPECT_FALSE(rig.game.MoveTableFile.IsOpen());
+    EXPECT_TRUE(rig.boxes.shown.empty()) << rig.boxes.shown.front();
+    EXPECT_TRUE(rig.log.empty()) << "a cue after Esc: " << rig.log.front();
+    EXPECT_EQ(tile8.pos(), tile8At);
+    EXPECT_FALSE(rig.window->ImageWin().Visible());
+    EXPECT_EQ(rig.game.CodeBuffer, "");
+}
+
 TEST(Window, TypedTextReachesTheKeyboardAsBytes) {
     Rig rig;
     rig.Type("ga\u044fmester"); // a letter beyond Latin-1 empties the buffer
