@@ -131,6 +131,27 @@ keys key Return
 expect "tile 12 at home" tile12 "${slot12[@]}" 95 95 "$assets/tile12.jpg"
 expect "tile 1 at home" tile1 21 19 95 95 "$assets/tile1.jpg"
 
+if [ -z "$installed" ]; then
+    # The game reads the open table afresh on each click: emptied in place,
+    # it allows no move, and no earlier direction may be replayed.
+    step "an emptied move table moves no tile"
+    cp "$work/game/Napr.ini" "$work/Napr.ini.saved"
+    click_at $((slot12[0] + 47)) $((slot12[1] + 47)) # a real move first: 12 down
+    expect "tile 12 in slot 16" moved-first "${slot16[@]}" 95 95 "$assets/tile12.jpg"
+    : >"$work/game/Napr.ini"
+    click_at $((slot16[0] + 47)) $((slot16[1] + 47))
+    click_at $((slot12[0] - 107 + 47)) $((slot12[1] + 47)) # tile 11, beside the gap
+    sleep 0.5
+    expect "tile 12 stays in slot 16" stays12 "${slot16[@]}" 95 95 "$assets/tile12.jpg"
+    expect "tile 11 stays at home" stays11 $((slot12[0] - 107)) "${slot12[1]}" 95 95 \
+        "$assets/tile11.jpg"
+    cp "$work/Napr.ini.saved" "$work/game/Napr.ini" # the same file, refilled
+    click_at $((slot16[0] + 47)) $((slot16[1] + 47))
+    expect "with the table back, tile 12 moves up and wins" win-back 0 0 453 453 "$assets/win.jpg"
+    keys key Return
+    expect "tile 12 at home again" home12 "${slot12[@]}" 95 95 "$assets/tile12.jpg"
+fi
+
 step "move tile 12 down into the gap"
 click_at $((slot12[0] + 47)) $((slot12[1] + 47))
 expect "tile 12 in slot 16" moved "${slot16[@]}" 95 95 "$assets/tile12.jpg"
