@@ -7,9 +7,9 @@
 #include "guard.h"
 #include "keyboard.h"
 #include "sound/sound.h"
+#include "window_icon.h"
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
@@ -37,15 +37,6 @@ QString PictureResource(const QString& name) {
     return ":/pictures/" + name;
 }
 
-// Every size the icon comes in, so that task switchers and dense screens
-// show a sharp one. Naming the files decodes none of them.
-QIcon WindowIcon() {
-    QIcon icon;
-    for (const int size : {32, 48, 64, 128, 256, 512})
-        icon.addFile(PictureResource(QString("icon%1.png").arg(size)), QSize(size, size));
-    return icon;
-}
-
 } // namespace
 
 template <class Handler> void TForm1::Guarded(Handler&& handler) {
@@ -61,7 +52,7 @@ TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundDevices devices)
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(ApplicationTitle());
-    setWindowIcon(WindowIcon());
+    SetWindowIcon(*this);
     setFocusPolicy(Qt::StrongFocus);
 
     imageFon_ = AddPicture("board.jpg", 0, 0);

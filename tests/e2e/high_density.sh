@@ -171,9 +171,17 @@ play_at() { # label ratio env...
 play_at plain 1
 
 step "the window offers its icon at every size"
+# The large sizes follow just after the window is first drawn.
+icon_sizes() {
+    xprop -len 100000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' |
+        tr -dc '0-9x \n' | awk '{ print $1 }' | sort -n | tr '\n' ' '
+}
 start_game
-sizes=$(xprop -len 100000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -dc '0-9x \n' |
-    awk '{ print $1 }' | sort -n | tr '\n' ' ')
+for _ in $(seq 50); do
+    sizes=$(icon_sizes)
+    [ "$sizes" = "32 48 64 128 256 512 " ] && break
+    sleep 0.1
+done
 [ "$sizes" = "32 48 64 128 256 512 " ] || fail "the window's icons are $sizes"
 echo "ok: icons of $sizes pixels"
 kill "$game_pid"
