@@ -88,7 +88,8 @@ repeated_rows() { # image
     local h
     h=$(identify -format %h "$1")
     convert "$1" \( +clone -roll +0+1 \) -compose difference -composite -crop "+0+1" +repage \
-        -colorspace gray -scale "1x$((h - 1))!" -depth 16 txt:- | grep -c 'gray(0)' || true
+        -colorspace gray -scale "1x$((h - 1))!" -depth 16 txt:- |
+        sed -n 's/^[0-9]*,[0-9]*: *(\([0-9.]*\).*/\1/p' | awk '$1 == 0' | wc -l
 }
 
 # Waits until a region shows its reference: exactly at a whole ratio, where
@@ -117,7 +118,7 @@ click_at() { xdotool mousemove --sync $((X + $(px "$1"))) $((Y + $(px "$2"))) cl
 
 # One game at one density: how it was set, the ratio Qt then works at.
 play_at() { # label ratio env...
-    local label=$1
+    local label=$1 sharp blown rows moved status=0
     ratio=$2
     shift 2
     step "$label: ratio $ratio"
@@ -129,7 +130,6 @@ play_at() { # label ratio env...
     expect "title picture" title title 0 0 453 454
     if [ "$ratio" != 1 ]; then
         blocky title title
-        local sharp blown rows
         sharp=$(rmse "$work/title.png" "$work/title.ref.png")
         blown=$(rmse "$work/title.png" "$work/title.blocky.png")
         below 0.03 "$blown" || fail "the title is no farther from the blown-up picture ($blown) than 0.03"
@@ -150,7 +150,6 @@ play_at() { # label ratio env...
     click_at $((slot12[0] + 47)) $((slot12[1] + 47))
     expect "the gap in slot 12 after the tile click" gap board "${slot12[@]}" 95 95
     shot after "${slot16[@]}" 95 95
-    local moved
     moved=$(rmse "$work/after.png" "$work/before.png")
     # A tile a fraction of a pixel away from the screen's grid lands on the
     # nearest pixel, so at 1.5 the two shots may be one row apart.
@@ -162,7 +161,6 @@ play_at() { # label ratio env...
     xdotool key Escape
     for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$game_pid" 2>/dev/null && fail "the game did not exit after Esc"
-    local status=0
     wait "$game_pid" || status=$?
     game_pid=''
     [ "$status" = 0 ] || fail "exit code $status: $(cat "$work/game.log")"
