@@ -79,7 +79,8 @@ blocky() { # name picture
     convert "$assets/$2.jpg" -filter Point -resize "$size!" "$work/$1.blocky.png"
 }
 rmse() { compare -metric RMSE "$1" "$2" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/' || true; }
-differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# The number of differing pixels; newer ImageMagick adds a fraction after it.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print $1 }' || true; }
 below() { [[ $1 =~ ^[0-9.]+(e-?[0-9]+)?$ ]] && awk -v d="$1" -v m="$2" 'BEGIN { exit !(d < m) }'; }
 # How many rows equal the row above them. A picture blown up by repeating
 # pixels repeats whole rows (every other one at 2, every third at 1.5); one
