@@ -7,10 +7,10 @@
 #include "guard.h"
 #include "keyboard.h"
 #include "sound/sound.h"
+#include "window_icon.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
@@ -57,7 +57,7 @@ TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundDevices devices)
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(ApplicationTitle());
-    setWindowIcon(QIcon(PictureResource("icon32.png")));
+    SetWindowIcon(*this);
     setFocusPolicy(Qt::StrongFocus);
 
     imageFon_ = AddPicture("board.jpg", 0, 0);

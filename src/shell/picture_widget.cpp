@@ -7,6 +7,15 @@
 
 namespace fifteen {
 
+namespace {
+
+QString DoubleDensityName(const QString& resource) {
+    const qsizetype dot = resource.lastIndexOf('.');
+    return resource.left(dot) + "@2x" + resource.mid(dot);
+}
+
+} // namespace
+
 TImage::TImage(QWidget* parent, const QString& resource, int left, int top)
     : QWidget(parent), resource_(resource) {
     // Opaque, so that Qt paints nothing that lies under a picture.
@@ -24,8 +33,24 @@ void TImage::SetVisible(bool visible) {
     if (onVisibilityChange_) onVisibilityChange_();
 }
 
+QPixmap TImage::Decode(qreal ratio) const {
+    QImage image;
+    if (ratio > 1) image.load(DoubleDensityName(resource_));
+    if (image.isNull()) image.load(resource_);
+    const QSize device(qRound(width() * ratio), qRound(height() * ratio));
+    if (image.size() != device) {
+        image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    image.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(std::move(image));
+}
+
 void TImage::paintEvent(QPaintEvent*) {
-    if (pixmap_.isNull()) pixmap_.load(resource_);
+    const qreal ratio = devicePixelRatioF();
+    if (pixmap_.isNull() || pixmapRatio_ != ratio) {
+        pixmap_ = Decode(ratio);
+        pixmapRatio_ = ratio;
+    }
     QPainter painter(this);
     painter.drawPixmap(0, 0, pixmap_);
 }

@@ -2,6 +2,14 @@
 // built-in image, with the game's click rule. The image is decoded when the
 // picture is first painted: at start-up the title covers all the others.
 //
+// Every picture also comes drawn at double density ("tile1@2x.jpg" beside
+// "tile1.jpg"). A screen of device pixel ratio 1 shows the picture itself,
+// pixel for pixel; ratio 2 shows the double-density one, pixel for pixel;
+// any other ratio above 1 shows the double-density one smoothly scaled to
+// the screen's pixels, as at 1.5, where doubling single pixels would leave
+// uneven rows. Only the one that the screen needs is decoded, afresh when
+// the ratio changes (the window went to another screen).
+//
 // A click is a left press and release on the same picture, the release
 // inside it. The second press of a double click is no click, so a quick
 // double click counts once. A picture without a handler swallows the click;
@@ -18,7 +26,8 @@ namespace fifteen {
 
 class TImage final : public QWidget, public Picture {
   public:
-    // `resource` is a Qt resource path such as ":/pictures/tile1.jpg".
+    // `resource` is a Qt resource path such as ":/pictures/tile1.jpg"; its
+    // double-density twin, where there is one, is ":/pictures/tile1@2x.jpg".
     TImage(QWidget* parent, const QString& resource, int left, int top);
 
     // Runs on every click; none set means clicks do nothing.
@@ -43,8 +52,12 @@ class TImage final : public QWidget, public Picture {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
+    // The picture as the screen's pixels show it at `ratio`.
+    QPixmap Decode(qreal ratio) const;
+
     QString resource_;
     QPixmap pixmap_;
+    qreal pixmapRatio_ = 0;
     std::function<void()> onClick_;
     std::function<void()> onVisibilityChange_;
     bool pressed_ = false;

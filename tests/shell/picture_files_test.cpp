@@ -1,7 +1,8 @@
 // The pictures in assets/ are read by the window as they are, so their files
 // must be what it expects: baseline JFIF 1.02 JPEGs at 72 dpi in three 8-bit
-// components at exact sizes, and a 32 x 32 palette icon. The headers are
-// read byte by byte here, independent of any image library.
+// components at exact sizes, each with a double-density twin of twice its
+// width and height, and a 32 x 32 palette icon. The headers are read byte by
+// byte here, independent of any image library.
 
 #include <cstdint>
 #include <fstream>
@@ -67,10 +68,14 @@ struct Picture {
 };
 
 std::vector<Picture> jpegPictures() {
-    std::vector<Picture> pictures{
-        {"board.jpg", 454, 453}, {"title.jpg", 453, 454}, {"win.jpg", 453, 453}};
+    std::vector<Picture> natural{{"board", 454, 453}, {"title", 453, 454}, {"win", 453, 453}};
     for (int k = 1; k <= 15; ++k)
-        pictures.push_back({"tile" + std::to_string(k) + ".jpg", 95, 95});
+        natural.push_back({"tile" + std::to_string(k), 95, 95});
+    std::vector<Picture> pictures;
+    for (const Picture& p : natural) {
+        pictures.push_back({p.file + ".jpg", p.width, p.height});
+        pictures.push_back({p.file + "@2x.jpg", 2 * p.width, 2 * p.height});
+    }
     return pictures;
 }
 
@@ -118,7 +123,9 @@ TEST_P(JpegFile, IsBaselineJfif102At72DpiInThreeComponentsAtItsSize) {
 
 INSTANTIATE_TEST_SUITE_P(Assets, JpegFile, testing::ValuesIn(jpegPictures()),
                          [](const testing::TestParamInfo<Picture>& param) {
-                             return param.param.file.substr(0, param.param.file.find('.'));
+                             const std::string& file = param.param.file;
+                             const std::string name = file.substr(0, file.find_first_of("@."));
+                             return file.find("@2x") == std::string::npos ? name : name + "_2x";
                          });
 
 struct Png {
@@ -178,7 +185,7 @@ TEST(PictureResources, ListEveryPictureTheWindowLoadsAndNothingElse) {
     const std::string qrc(bytes.begin(), bytes.end());
     EXPECT_NE(qrc.find("<qresource prefix=\"/pictures\">"), std::string::npos);
     std::multiset<std::string> listed;
-    const std::regex entry("<file>([^<]*)</file>");
+    const std::regex entry("<file[^>]*>([^<]*)</file>");
     for (auto it = std::sregex_iterator(qrc.begin(), qrc.end(), entry);
          it != std::sregex_iterator(); ++it) {
         listed.insert((*it)[1]);
@@ -186,6 +193,16 @@ TEST(PictureResources, ListEveryPictureTheWindowLoadsAndNothingElse) {
     std::multiset<std::string> expected{"icon32.png"};
     for (const Picture& p : jpegPictures())
         expected.insert(p.file);
+    // The larger icons are the desktop's own files, under the names the
+    // window asks for.
+    for (const int size : {48, 64, 128, 256, 512}) {
+        const std::string n = std::to_string(size);
+        expected.insert("icons/hicolor/" + n + "x" + n + "/apps/fifteen.png");
+        EXPECT_NE(qrc.find("<file alias=\"icon" + n + ".png\">icons/hicolor/" + n + "x" + n +
+                           "/apps/fifteen.png</file>"),
+                  std::string::npos)
+            << "no icon" << n << ".png";
+    }
     EXPECT_EQ(listed, expected);
 }
 

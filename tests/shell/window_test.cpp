@@ -255,6 +255,21 @@ TEST(Window, TheRightmostColumnUnderTheTitleIsTheBoard) {
     EXPECT_TRUE(rig.boxes.shown.empty());
 }
 
+// Task switchers and dense screens ask for large icons; each size must be
+// there as its own picture, not a 32 x 32 one blown up. The window gets them
+// once it has been drawn.
+TEST(Window, TheIconComesInEverySizeFrom32To512) {
+    Rig rig;
+    const QList<QSize> sizes{{32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}, {512, 512}};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.window->windowIcon().availableSizes() == sizes; }))
+        << "the window offers " << rig.window->windowIcon().availableSizes().size() << " sizes";
+    const QIcon icon = rig.window->windowIcon();
+    for (const QSize& size : sizes) {
+        const QImage image = icon.pixmap(size).toImage();
+        EXPECT_EQ(image.size(), size) << "no picture of " << size.width() << " pixels";
+    }
+}
+
 // On the solved board tile 12 can move down into the gap and tile 11 cannot
 // move. A moving tile leaves the pointer at once, so a double click counts
 // twice only on a tile that stays: its cue would sound twice.

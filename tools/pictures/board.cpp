@@ -19,9 +19,9 @@ constexpr QRectF groove(15.5, 13.5, 428, 428);
 
 // The frame's side pieces have their grain running up and down and meet the
 // top and bottom pieces in mitres, as a joiner would make them.
-void drawFrameSides(QPainter& p) {
+void drawFrameSides(QPainter& p, double scale) {
     p.setRenderHint(QPainter::Antialiasing);
-    const QImage across = woodTextureAcross(QSize(boardWidth, boardHeight), darkWood(), 2);
+    const QImage across = woodTextureAcross(QSize(boardWidth, boardHeight), darkWood(), 2, scale);
     const double w = boardWidth;
     const double h = boardHeight;
     const QPolygonF left({{0, 0}, groove.topLeft(), groove.bottomLeft(), {0, h}});
@@ -93,11 +93,11 @@ void drawRecess(QPainter& p, const QRectF& r) {
 
 } // namespace
 
-QImage drawBoard() {
-    QImage board = woodTexture(QSize(boardWidth, boardHeight), darkWood(), 1);
+QImage drawBoard(double scale) {
+    QImage board = woodTexture(QSize(boardWidth, boardHeight), darkWood(), 1, scale);
     {
         QPainter frame(&board);
-        drawFrameSides(frame);
+        drawFrameSides(frame, scale);
     }
     // The polish lies on the frame and bars; in the recesses it is in shade.
     addSheen(board, 1.0);

@@ -25,7 +25,10 @@ QLinearGradient goldSweep(QPointF from, QPointF to) {
 }
 
 void drawMiniTile(QPainter& p, const QRectF& cell, int number, const QImage& wood) {
-    p.drawImage(cell, wood, QRectF(number * 7 % 60, number * 11 % 60, cell.width(), cell.height()));
+    // The source rectangle is in the wood's own pixels, finer at a larger scale.
+    const QRectF piece(number * 7 % 60, number * 11 % 60, cell.width(), cell.height());
+    const double scale = wood.devicePixelRatio();
+    p.drawImage(cell, wood, QRectF(piece.topLeft() * scale, piece.size() * scale));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(255, 248, 230, 130), 1.0));
     p.drawLine(cell.bottomLeft() + QPointF(0.5, -0.5), cell.topLeft() + QPointF(0.5, 0.5));
@@ -87,8 +90,8 @@ void drawLaurel(QPainter& p, QPointF centre, double radius) {
     }
 }
 
-QImage woodPanel(QSize size, std::uint32_t seed) {
-    QImage panel = woodTexture(size, darkWood(), seed);
+QImage woodPanel(QSize size, std::uint32_t seed, double scale) {
+    QImage panel = woodTexture(size, darkWood(), seed, scale);
     addSheen(panel, 0.9);
     QPainter p(&panel);
     p.setRenderHint(QPainter::Antialiasing);
@@ -125,7 +128,8 @@ void drawEmblem(QPainter& p, const QRectF& r) {
     const QRectF field = r.adjusted(frame, frame, -frame, -frame);
     p.setBrush(QColor(34, 15, 6));
     p.drawRect(field);
-    const QImage wood = woodTexture(QSize(120, 120), lightWood(), 77);
+    const QImage wood =
+        woodTexture(QSize(120, 120), lightWood(), 77, p.device()->devicePixelRatio());
     for (int k = 1; k <= 15; ++k) {
         const double x = field.left() + gap + ((k - 1) % 4) * (cell + gap);
         const double y = field.top() + gap + ((k - 1) / 4) * (cell + gap);

@@ -11,8 +11,9 @@
 
 namespace fifteen::pictures {
 
-// Dark polished wood inside a gold border.
-QImage woodPanel(QSize size, std::uint32_t seed);
+// Dark polished wood inside a gold border, at the given scale (see
+// pictures.h).
+QImage woodPanel(QSize size, std::uint32_t seed, double scale);
 
 // A thin gold rule with a diamond in its middle, centred on (centreX, y).
 void drawGoldRule(QPainter& p, double centreX, double y, double halfWidth);

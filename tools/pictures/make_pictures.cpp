@@ -50,24 +50,32 @@ void writeIcons(const QString& assets, const QString& preview) {
     }
 }
 
-void writeAll(const QString& assets, const QString& preview) {
-    makeFolder(assets);
-    if (!preview.isEmpty()) makeFolder(preview);
+// Every picture at one scale; the double-density ones are named as Qt names
+// them, "board@2x.jpg" beside "board.jpg".
+void writePictures(const QString& assets, const QString& preview, int scale) {
+    const QString suffix = scale == 1 ? QString() : QString("@%1x").arg(scale);
     const auto store = [&](const QImage& image, const QString& name) {
-        writeJpeg(image, assets + "/" + name + ".jpg", jpegQuality);
-        if (!preview.isEmpty()) save(image, preview + "/" + name + ".png");
+        writeJpeg(image, assets + "/" + name + suffix + ".jpg", jpegQuality);
+        if (!preview.isEmpty()) save(image, preview + "/" + name + suffix + ".png");
     };
-    const QImage board = drawBoard();
+    const QImage board = drawBoard(scale);
     store(board, "board");
     std::vector<QImage> tiles;
     for (int k = 1; k <= 15; ++k) {
-        tiles.push_back(drawTile(k));
+        tiles.push_back(drawTile(k, scale));
         store(tiles.back(), QString("tile%1").arg(k));
     }
-    store(drawTitle(), "title");
-    store(drawWin(), "win");
+    store(drawTitle(scale), "title");
+    store(drawWin(scale), "win");
+    if (!preview.isEmpty()) save(composed(board, tiles), preview + "/composed" + suffix + ".png");
+}
+
+void writeAll(const QString& assets, const QString& preview) {
+    makeFolder(assets);
+    if (!preview.isEmpty()) makeFolder(preview);
+    for (const int scale : {1, 2})
+        writePictures(assets, preview, scale);
     writeIcons(assets, preview);
-    if (!preview.isEmpty()) save(composed(board, tiles), preview + "/composed.png");
 }
 
 } // namespace

@@ -55,7 +55,9 @@ QImage toPalette(const QImage& image, int maxColours) {
         const auto [which, spread] = widestChannel(*widest);
         if (spread <= 0) break;
         std::sort(widest->begin(), widest->end(),
-                  [which](QRgb a, QRgb b) { return channel(a, which) < channel(b, which); });
+                  // Captured by copy under its own name: clang before 16 cannot
+                  // capture a structured binding.
+                  [c = which](QRgb a, QRgb b) { return channel(a, c) < channel(b, c); });
         const auto middle = widest->begin() + static_cast<long>(widest->size() / 2);
         Box upper(middle, widest->end());
         widest->erase(middle, widest->end());

@@ -49,10 +49,10 @@ void drawCircle(QPainter& p, QPointF centre, double radius) {
 
 } // namespace
 
-QImage drawTile(int number) {
+QImage drawTile(int number, double scale) {
     // Every tile is cut from another part of the plank.
     QImage tile = woodTexture(QSize(tileSize, tileSize), lightWood(),
-                              static_cast<std::uint32_t>(100 + number * 17));
+                              static_cast<std::uint32_t>(100 + number * 17), scale);
     addSheen(tile, 0.8);
     QPainter p(&tile);
     p.setRenderHint(QPainter::Antialiasing);

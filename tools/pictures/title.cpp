@@ -7,8 +7,8 @@
 
 namespace fifteen::pictures {
 
-QImage drawTitle() {
-    QImage title = woodPanel(QSize(titleWidth, titleHeight), 3);
+QImage drawTitle(double scale) {
+    QImage title = woodPanel(QSize(titleWidth, titleHeight), 3, scale);
     QPainter p(&title);
     p.setRenderHint(QPainter::Antialiasing);
     const double cx = titleWidth / 2.0;

@@ -7,8 +7,8 @@
 
 namespace fifteen::pictures {
 
-QImage drawWin() {
-    QImage win = woodPanel(QSize(winSize, winSize), 5);
+QImage drawWin(double scale) {
+    QImage win = woodPanel(QSize(winSize, winSize), 5, scale);
     QPainter p(&win);
     p.setRenderHint(QPainter::Antialiasing);
     const double cx = winSize / 2.0;

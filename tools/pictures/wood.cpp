@@ -38,6 +38,14 @@ double darkness(const WoodLook& look, double x, double y, std::uint32_t seed) {
     return 0.25 + ring * look.rings + fibre * 0.35 + figure * look.figure;
 }
 
+// Where a pixel of an image at the given scale samples the wood, in the
+// pixels of the natural size: the finer pixels are centred on the point that
+// the natural pixel they lie in samples, so both sizes show the same grain in
+// the same place. At scale 1 this is the pixel's own index.
+double samplePoint(int pixel, double scale) {
+    return (pixel + 0.5) / scale - 0.5;
+}
+
 } // namespace
 
 WoodLook darkWood() {
@@ -48,16 +56,17 @@ WoodLook lightWood() {
     return {QColor(238, 210, 166), QColor(184, 132, 80), 11.0, 6.0, 0.42, 0.7};
 }
 
-QImage woodTexture(QSize size, const WoodLook& look, std::uint32_t seed) {
-    QImage image(size, QImage::Format_RGB32);
+QImage woodTexture(QSize size, const WoodLook& look, std::uint32_t seed, double scale) {
+    QImage image(size * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     // Offsetting by the seed takes each piece from another place in the log.
     const double offsetX = 1000.0 + (seed % 97U) * 211.0;
     const double offsetY = 1000.0 + (seed % 89U) * 157.0;
-    for (int y = 0; y < size.height(); ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const double px = x + offsetX;
-            const double py = y + offsetY;
+        for (int x = 0; x < image.width(); ++x) {
+            const double px = samplePoint(x, scale) + offsetX;
+            const double py = samplePoint(y, scale) + offsetY;
             const double shade = 0.94 + 0.12 * valueNoise(px / 9.0, py / 0.8, seed + 41);
             line[x] = woodColour(look, darkness(look, px, py, seed), shade);
         }
@@ -65,14 +74,18 @@ QImage woodTexture(QSize size, const WoodLook& look, std::uint32_t seed) {
     return image;
 }
 
-QImage woodTextureAcross(QSize size, const WoodLook& look, std::uint32_t seed) {
-    return woodTexture(size.transposed(), look, seed).transformed(QTransform().rotate(90));
+QImage woodTextureAcross(QSize size, const WoodLook& look, std::uint32_t seed, double scale) {
+    QImage across =
+        woodTexture(size.transposed(), look, seed, scale).transformed(QTransform().rotate(90));
+    across.setDevicePixelRatio(scale);
+    return across;
 }
 
 void addSheen(QImage& image, double strength) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = image.rect();
+    // In the picture's own units: the painter scales them to its pixels.
+    const QRectF r(QPointF(0, 0), image.deviceIndependentSize());
     QLinearGradient band(r.topLeft(), r.bottomRight());
     const auto white = [&](double alpha) {
         return QColor(255, 246, 230, static_cast<int>(alpha * strength * 255.0));
