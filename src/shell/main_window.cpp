@@ -39,6 +39,15 @@ QString PictureResource(const QString& name) {
     return ":/pictures/" + name;
 }
 
+// Only typing reaches the game. A key pressed with Alt or the logo key held
+// is a command to the desktop, not a typed character, though X11 reports the
+// plain letter; and X11 gives the Delete key the character 0x7F, though it
+// types nothing. Ctrl combinations keep their control characters.
+bool TypesACharacter(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return false;
+    return event.key() != Qt::Key_Delete;
+}
+
 } // namespace
 
 template <class Handler> void TForm1::Guarded(Handler&& handler) {
@@ -145,7 +154,7 @@ void TForm1::MediaPlayer1Notify() {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    const QString text = event->text();
+    const QString text = TypesACharacter(*event) ? event->text() : QString();
     if (text.isEmpty()) {
         QWidget::keyPressEvent(event);
         return;
