@@ -58,12 +58,12 @@ window_geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
 # Where the game centres its window on the 1280x1024 screen of x_server.sh.
 centre_x=$(((1280 - 454) / 2)) centre_y=$(((1024 - 454) / 2))
 
-# expect_placed WIDTH HEIGHT: waits until the window has that size, and
-# checks that it still stands where it was centred.
+# expect_placed WIDTH HEIGHT: waits until the window has that size on its
+# centred place (a window manager may still be placing a new window).
 expect_placed() {
     for _ in $(seq 50); do
         window_geometry
-        [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && break
+        [ "$WIDTH $HEIGHT $X $Y" = "$1 $2 $centre_x $centre_y" ] && break
         sleep 0.1
     done
     if [ "$WIDTH" != "$1" ] || [ "$HEIGHT" != "$2" ]; then
