@@ -3,6 +3,7 @@
 #include "engine/game_state.h"
 #include "error_boxes.h"
 #include "main_window.h"
+#include "platform_choice.h"
 #include "settings/settings.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ bool SettingsAskForMusic() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string platform = fifteen::ChooseQtPlatform(fifteen::CurrentSession());
+    if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
     fifteen::SoundDevices devices = fifteen::RealSoundDevices(SettingsAskForMusic());
     QApplication app(argc, argv);
     fifteen::GameState game;

@@ -6,6 +6,7 @@
 #include "engine/tile_moves.h"
 #include "guard.h"
 #include "keyboard.h"
+#include "server_position.h"
 #include "sound/sound.h"
 #include "window_icon.h"
 
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 // The pictures are compiled into the shell's static library, whose resources
@@ -36,6 +38,15 @@ constexpr int DesignTop = 15;
 
 QString PictureResource(const QString& name) {
     return ":/pictures/" + name;
+}
+
+// Only typing reaches the game. A key pressed with Alt or the logo key held
+// is a command to the desktop, not a typed character, though X11 reports the
+// plain letter; and X11 gives the Delete key the character 0x7F, though it
+// types nothing. Ctrl combinations keep their control characters.
+bool TypesACharacter(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return false;
+    return event.key() != Qt::Key_Delete;
 }
 
 } // namespace
@@ -69,6 +80,7 @@ TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundDevices devices)
     FitToChildren();
 
     Guarded([this] { FormCreate(); });
+    PlaceCentred();
 }
 
 TForm1::~TForm1() {
@@ -80,6 +92,7 @@ TForm1::~TForm1() {
 TImage* TForm1::AddPicture(const QString& name, int left, int top) {
     auto* picture = new TImage(this, PictureResource(name), left, top);
     picture->SetOnVisibilityChange([this] { FitToChildren(); });
+    picture->installEventFilter(this);
     return picture;
 }
 
@@ -92,7 +105,9 @@ void TForm1::AddTile(int k) {
 }
 
 // The client area is the extent of the visible pictures, and the player
-// cannot resize it.
+// cannot resize it. It is refitted whenever a picture is shown, hidden or
+// moved, so that a tile sent past the board's edge is still seen whole; the
+// window keeps its place on the desktop.
 void TForm1::FitToChildren() {
     int width = 0;
     int height = 0;
@@ -101,7 +116,19 @@ void TForm1::FitToChildren() {
         width = std::max(width, picture->x() + picture->width());
         height = std::max(height, picture->y() + picture->height());
     }
-    setFixedSize(width, height);
+    const QSize fitted(width, height);
+    if (minimumSize() == fitted && maximumSize() == fitted) return;
+    // Qt resizes from its own idea of the window's position, which a window
+    // manager can have left stale: put it right first.
+    const std::optional<QPoint> placed = ServerPosition(*this);
+    if (QWindow* handle = windowHandle(); placed && handle->position() != *placed)
+        handle->setPosition(*placed);
+    setFixedSize(fitted);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move) FitToChildren();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::FormCreate() {
@@ -132,7 +159,7 @@ void TForm1::MediaPlayer1Notify() {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    const QString text = event->text();
+    const QString text = TypesACharacter(*event) ? event->text() : QString();
     if (text.isEmpty()) {
         QWidget::keyPressEvent(event);
         return;
@@ -151,15 +178,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-// Centred once, on the whole virtual desktop, and given the keyboard.
+// Centred on the whole virtual desktop before the window is first shown, so
+// that the window is created where it belongs and Qt asks for no move while
+// a window manager takes it in.
+void TForm1::PlaceCentred() {
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    move(desktop.left() + std::max(0, (desktop.width() - width()) / 2),
+         desktop.top() + std::max(0, (desktop.height() - height()) / 2));
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-        move(desktop.left() + std::max(0, (desktop.width() - width()) / 2),
-             desktop.top() + std::max(0, (desktop.height() - height()) / 2));
-    }
     activateWindow();
 }
 

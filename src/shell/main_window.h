@@ -46,6 +46,8 @@ class TForm1 final : public QWidget, public GameWindow {
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Refits the window when a picture moves.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class SettingsBox final : public SettingsErrorBox {
@@ -60,6 +62,7 @@ class TForm1 final : public QWidget, public GameWindow {
     TImage* AddPicture(const QString& name, int left, int top);
     void AddTile(int k);
     void FitToChildren();
+    void PlaceCentred();
     void StartMusic();
     template <class Handler> void Guarded(Handler&& handler);
 
@@ -72,7 +75,6 @@ class TForm1 final : public QWidget, public GameWindow {
     std::array<TImage*, TileCount + 1> imageP_{}; // entry 0 unused
     TImage* imageWin_ = nullptr;
     TImage* imageFon2_ = nullptr;
-    bool centred_ = false;
     bool ended_ = false;
 };
 

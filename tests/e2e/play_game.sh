@@ -1,36 +1,30 @@
 #!/usr/bin/env bash
 # Plays the built game in a real X server, the way a player would: clicks the
-# title away, types the give-up code, dismisses the win picture, moves tile 12
-# down and back up to win again, and leaves with Esc. Every step is checked on
-# a screenshot against the game's own pictures.
+# title away, types keys that type nothing amid the give-up code, dismisses
+# the win picture, moves tile 12 down and back up to win again, and leaves
+# with Esc. Every step is checked on a screenshot against the game's own
+# pictures, and the window on its centred place after every size change.
 #
-# usage: play_game.sh [--installed] PROGRAM DATA_DIR ASSETS_DIR [SCREENSHOT_DIR]
+# usage: play_game.sh [--installed] [--window-manager WM] PROGRAM DATA_DIR ASSETS_DIR [SCREENSHOT_DIR]
 #   PROGRAM     the fifteen executable, or with --installed the installed
 #               launcher, which starts the game in its own data folder
+#   WM          openbox or xfwm4, started on the test's own X server
 #   DATA_DIR    the files the game reads from its working directory; copied
 #               to a scratch folder unless --installed
 #   ASSETS_DIR  the folder with board.jpg, tile*.jpg, title.jpg, win.jpg
 #   SCREENSHOT_DIR  where to keep the screenshots (optional)
 set -euo pipefail
 
-installed=''
+installed='' wm=''
 [ "${1:-}" = --installed ] && { installed=1; shift; }
+[ "${1:-}" = --window-manager ] && { wm=$2; shift 2; }
 program=$1 data=$2 assets=$3 keep=${4:-}
-work=$(mktemp -d)
-xvfb_pid='' game_pid=''
-
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "--- $*"; }
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/game_driver.sh"
+step() { echo "--- $*"; }
 start_x_server "$work"
+[ -n "$wm" ] && start_window_manager "$wm"
 
 mkdir "$work/game"
 if [ -n "$installed" ]; then
@@ -46,22 +40,7 @@ cp "$settings" "$work/User.ini.before"
 # No sound card here: SDL's dummy driver keeps the cues' timing, silently.
 export SDL_AUDIODRIVER=dummy
 
-# Starts the game and waits for its window: 0 with $wid set, 1 when the game
-# ended first.
-start_game() {
-    (cd "$work/game" && exec "$program") >"$work/game.log" 2>&1 &
-    game_pid=$!
-    wid=''
-    for _ in $(seq 100); do
-        wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
-        [ -n "$wid" ] && return 0
-        kill -0 "$game_pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    fail "no game window appeared"
-}
-
-if ! start_game; then
+if ! start_game "$work/game"; then
     # Once in a while a fresh Xvfb has turned the game away right after it
     # answered our probe; that is the server's fault, not the game's, and a
     # new server is tried once. Any other early exit is a failure.
@@ -71,37 +50,12 @@ if ! start_game; then
     echo "WARN: X server log: $(cat "$work/xvfb.log")" >&2
     kill "$xvfb_pid" 2>/dev/null || true
     start_x_server "$work"
-    start_game || fail "the game exited at start: $(cat "$work/game.log"); X server log: $(cat "$work/xvfb.log")"
+    [ -n "$wm" ] && start_window_manager "$wm"
+    start_game "$work/game" || fail "the game exited at start: $(cat "$work/game.log"); X server log: $(cat "$work/xvfb.log")"
 fi
-eval "$(xdotool getwindowgeometry --shell "$wid")" # X Y WIDTH HEIGHT
+window_geometry
 echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
-[ "$WIDTH" = 454 ] && [ "$HEIGHT" = 454 ] || fail "window is ${WIDTH}x$HEIGHT, not 454x454"
-[ "$X" = $(((1280 - 454) / 2)) ] && [ "$Y" = $(((1024 - 454) / 2)) ] || fail "window not centred"
-
-# The root-relative screenshot of a region of the window, as PNG.
-shot() { # name left top width height
-    import -window root -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage "$work/$1.png"
-}
-# Normalised RMSE between a window region and a reference picture.
-distance() { # name reference
-    compare -metric RMSE "$work/$1.png" "$2" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/'
-}
-close_to() { [[ $1 =~ ^[0-9.]+(e-?[0-9]+)?$ ]] && awk -v d="$1" 'BEGIN { exit !(d < 0.06) }'; }
-# Waits until the region shows the reference picture (the game may still be
-# busy with a cue).
-expect() { # what name left top width height reference
-    local what=$1 name=$2 d=''
-    shift 2
-    for _ in $(seq 50); do
-        shot "$name" "$1" "$2" "$3" "$4"
-        d=$(distance "$name" "$5")
-        close_to "$d" && { echo "ok: $what (distance $d)"; return 0; }
-        sleep 0.1
-    done
-    fail "$what: distance $d to $(basename "$5")"
-}
-click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
-keys() { xdotool windowfocus --sync "$wid" 2>/dev/null || true; xdotool "$@"; }
+expect_placed 454 454
 
 step "title picture on top"
 expect "title picture shown" title 0 0 453 454 "$assets/title.jpg"
@@ -109,17 +63,24 @@ expect "title picture shown" title 0 0 453 454 "$assets/title.jpg"
 
 step "click the title away"
 click_at 200 200
-for _ in $(seq 50); do
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [ "$HEIGHT" = 453 ] && break
-    sleep 0.1
-done
-[ "$HEIGHT" = 453 ] || fail "window height is $HEIGHT after the title click, not 453"
+expect_placed 454 453
 shot play 0 0 454 453
 [ -n "$keep" ] && cp "$work/play.png" "$keep/board.png"
 
-step "type the give-up code"
-keys type --delay 60 gamester
+step "Alt+m is no m: ga, Alt+m, ester is no code (its r deals anew)"
+keys type --delay 60 ga
+keys key alt+m
+keys type --delay 60 ester
+sleep 1
+shot no-win 0 0 453 453
+d=$(distance no-win "$assets/win.jpg")
+close_to "$d" && fail "Alt+m counted as m: the win picture is shown"
+echo "ok: no win picture (distance $d)"
+
+step "Delete types nothing: gam, Delete, ester is the give-up code"
+keys type --delay 60 gam
+keys key Delete
+keys type --delay 60 ester
 expect "win picture after the give-up code" win 0 0 453 453 "$assets/win.jpg"
 [ -n "$keep" ] && cp "$work/win.png" "$keep/win.png"
 
@@ -159,14 +120,9 @@ expect "tile 12 in slot 16" moved "${slot16[@]}" 95 95 "$assets/tile12.jpg"
 step "and back up: a second win"
 click_at $((slot16[0] + 47)) $((slot16[1] + 47))
 expect "win picture again" win2 0 0 453 453 "$assets/win.jpg"
+expect_placed 454 453
 
 step "Esc ends the game"
-keys key Escape
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "the game did not exit after Esc"
-status=0
-wait "$game_pid" || status=$?
-game_pid=''
-[ "$status" = 0 ] || fail "exit code $status: $(cat "$work/game.log")"
+expect_exit_on_esc
 cmp -s "$work/User.ini.before" "$settings" || fail "User.ini changed"
 echo "ok: exit code 0, User.ini unchanged"

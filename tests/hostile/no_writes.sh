@@ -14,19 +14,9 @@
 set -euo pipefail
 
 program=$1 data=$2
-work=$(mktemp -d)
-xvfb_pid='' tracer_pid=''
-
-cleanup() {
-    [ -n "$tracer_pid" ] && kill "$tracer_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x_server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/game_driver.sh"
 start_x_server "$work"
 
 mkdir "$work/game" "$work/home"
@@ -40,42 +30,32 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 calls=open,openat,creat,unlink,unlinkat,rename,renameat,renameat2,mkdir,mkdirat,truncate,ftruncate
 (cd "$work/game" && exec strace -f -qq -e trace="$calls" -o "$work/trace.log" "$program") \
     >"$work/game.log" 2>&1 &
-tracer_pid=$!
+# strace ends with the game's exit code.
+game_pid=$!
 
 # The game is strace's child; its window carries the game's process id.
-wid='' game_pid=''
+wid='' traced_pid=''
 for _ in $(seq 150); do
-    [ -n "$game_pid" ] || game_pid=$(pgrep -P "$tracer_pid" | head -n1 || true)
-    [ -n "$game_pid" ] && wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
+    [ -n "$traced_pid" ] || traced_pid=$(pgrep -P "$game_pid" | head -n1 || true)
+    [ -n "$traced_pid" ] && wid=$(xdotool search --onlyvisible --pid "$traced_pid" 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && break
-    kill -0 "$tracer_pid" 2>/dev/null || fail "the game exited at start: $(cat "$work/game.log")"
+    kill -0 "$game_pid" 2>/dev/null || fail "the game exited at start: $(cat "$work/game.log")"
     sleep 0.1
 done
 [ -n "$wid" ] || fail "no game window appeared"
-eval "$(xdotool getwindowgeometry --shell "$wid")" # X Y WIDTH HEIGHT
+window_geometry
 
-click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; sleep 0.2; }
-keys() { xdotool windowfocus --sync "$wid" 2>/dev/null || true; xdotool "$@"; sleep 0.3; }
-
-click_at 200 200 # the title picture goes
+# Each step is given time to finish before the next.
+click_at 200 200 && sleep 0.2 # the title picture goes
 # A few tiles: slot 12, slot 15, slot 11, slot 1 (centres of their grid points).
-click_at 389 280
-click_at 282 387
-click_at 282 280
-click_at 68 66
-keys type --delay 60 gamester
-keys key Return
-keys type r
-keys type m
-click_at 389 280
-keys key Escape
-
-for _ in $(seq 100); do kill -0 "$tracer_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$tracer_pid" 2>/dev/null && fail "the game did not exit after Esc"
-status=0
-wait "$tracer_pid" || status=$?
-tracer_pid=''
-[ "$status" = 0 ] || fail "exit code $status: $(cat "$work/game.log")"
+for at in "389 280" "282 387" "282 280" "68 66"; do
+    click_at $at && sleep 0.2
+done
+for typed in "type --delay 60 gamester" "key Return" "type r" "type m"; do
+    keys $typed && sleep 0.3
+done
+click_at 389 280 && sleep 0.2
+expect_exit_on_esc
 
 grep -Eq 'open.*"User\.ini"' "$work/trace.log" || fail "the trace shows no read of User.ini"
 writes=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|^[0-9]+ +(creat|unlink|unlinkat|rename|renameat|renameat2|mkdir|mkdirat|truncate|ftruncate)\(' \

@@ -73,6 +73,7 @@ struct Files {
     std::optional<std::string> userIni = GoodSettings; // nullopt: no file
     bool moveTable = true;
     bool musicFails = false;
+    std::optional<std::string> moveTableText = std::nullopt; // nullopt: the shipped table
 };
 
 // A window started in a scratch directory holding `files`.
@@ -80,7 +81,10 @@ class Rig {
   public:
     explicit Rig(const Files& files = {}) {
         if (files.userIni) dir.Write(SettingsFileName, *files.userIni);
-        if (files.moveTable) dir.CopyIn(std::filesystem::path(FIFTEEN_DATA_DIR) / MoveTableName);
+        if (files.moveTableText)
+            dir.Write(MoveTableName, *files.moveTableText);
+        else if (files.moveTable)
+            dir.CopyIn(std::filesystem::path(FIFTEEN_DATA_DIR) / MoveTableName);
         auto player = std::make_unique<FakeMusic>(log, game, files.musicFails);
         auto fakeCues = std::make_unique<FakeCues>(log);
         music = player.get();
@@ -217,6 +221,20 @@ TEST(Window, IsABorderlessCentredSquareThatShrinksWhenTheTitleGoes) {
     EXPECT_FALSE(window.ImageFon2().Visible());
     EXPECT_EQ(window.size(), QSize(454, 453));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
+}
+
+// A table whose one record sends tile 12 right, past the board's edge: the
+// window grows to show the tile whole, and stays where it is.
+TEST(Window, ARefitFollowsATileMovedPastTheEdge) {
+    Rig rig({GoodSettings, true, false, "16 12 2\n"});
+    TForm1& window = *rig.window;
+    rig.SolvedBoard();
+    const QPoint placed = window.pos();
+    rig.ClickTile(12);
+    EXPECT_EQ(window.ImageP(12).pos(), QPoint(HomeLeft(12) + 107, HomeTop(12)));
+    EXPECT_EQ(window.size(), QSize(HomeLeft(12) + 107 + 95, 453));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_EQ(window.pos(), placed);
 }
 
 TEST(Window, TheTitleAndWinPicturesCoverTheBoardThroughTheirStates) {
@@ -435,6 +453,41 @@ TEST(Window, TypedTextReachesTheKeyboardAsBytes) {
     // A key event may carry several characters.
     QTest::sendKeyEvent(QTest::Click, &*rig.window, Qt::Key_unknown, "gamester", {});
     EXPECT_TRUE(rig.window->ImageWin().Visible());
+}
+
+// Only keys that type a character reach the game: one key pressed between
+// `before` and `after` either counts as typed or is not there at all.
+TEST(Window, KeysThatTypeNoCharacterReachNoHandler) {
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+        const char* before;
+        const char* after;
+        bool win;
+        bool soundFlips;
+    };
+    const Case cases[] = {
+        {"Delete (X11 says 0x7F)", Qt::Key_Delete, "\x7f", {}, "gam", "ester", true, false},
+        {"keypad Delete", Qt::Key_Delete, "\x7f", Qt::KeypadModifier, "gam", "ester", true, false},
+        {"Alt+m in the code", Qt::Key_M, "m", Qt::AltModifier, "ga", "ester", false, false},
+        {"Alt+m alone", Qt::Key_M, "m", Qt::AltModifier, "", "", false, false},
+        {"logo key+m alone", Qt::Key_M, "m", Qt::MetaModifier, "", "", false, false},
+        {"plain m in the code", Qt::Key_M, "m", {}, "ga", "ester", true, false},
+        {"plain m alone", Qt::Key_M, "m", {}, "", "", false, true},
+        // Ctrl+M types Enter, which empties the buffer.
+        {"Ctrl+M in the code", Qt::Key_M, "\r", Qt::ControlModifier, "gam", "ester", false, false},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        const bool soundBefore = rig.game.SoundOn;
+        rig.Type(c.before);
+        QTest::sendKeyEvent(QTest::Click, &*rig.window, c.key, QString(c.text), c.modifiers);
+        rig.Type(c.after);
+        EXPECT_EQ(rig.window->ImageWin().Visible(), c.win) << c.what;
+        EXPECT_EQ(rig.game.SoundOn != soundBefore, c.soundFlips) << c.what;
+    }
 }
 
 TEST(Window, TileClicksFailInTheBoxWhenTheTableIsNotOpen) {

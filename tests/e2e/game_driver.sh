@@ -1,0 +1,113 @@
+# shellcheck shell=bash
+# Sourced by the tests that play the built game in a real X server: start
+# a window manager, start the game and find its window, look at it, click
+# and type.
+#
+# Sourcing it makes the scratch folder `work` and sets the EXIT trap that
+# ends the game, the window manager and the X server (x_server.sh) the test
+# started, and removes `work`. The caller sets `program` for start_game.
+# start_game sets game_pid and wid; window_geometry sets X Y WIDTH HEIGHT,
+# which shot and click_at use.
+
+work=$(mktemp -d)
+xvfb_pid='' wm_pid='' game_pid=''
+end_test() {
+    local pid
+    for pid in "$game_pid" "$wm_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap end_test EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_window_manager NAME: runs openbox or xfwm4 on the display and waits
+# until it manages the screen; sets wm_pid.
+start_window_manager() {
+    case $1 in
+    openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+    *) fail "unknown window manager $1" ;;
+    esac
+    wm_pid=$!
+    for _ in $(seq 100); do
+        kill -0 "$wm_pid" 2>/dev/null || fail "$1 ended: $(cat "$work/wm.log")"
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "$1 does not manage the screen"
+}
+
+# start_game DIR: starts $program in DIR and waits for its window: 0 with
+# $wid set, 1 when the game ended first.
+start_game() {
+    (cd "$1" && exec "$program") >"$work/game.log" 2>&1 &
+    game_pid=$!
+    wid=''
+    for _ in $(seq 100); do
+        wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
+        [ -n "$wid" ] && return 0
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    fail "no game window appeared"
+}
+
+window_geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
+
+# Where the game centres its window on the 1280x1024 screen of x_server.sh.
+centre_x=$(((1280 - 454) / 2)) centre_y=$(((1024 - 454) / 2))
+
+# expect_placed WIDTH HEIGHT: waits until the window has that size on its
+# centred place (a window manager may still be placing a new window).
+expect_placed() {
+    for _ in $(seq 50); do
+        window_geometry
+        [ "$WIDTH $HEIGHT $X $Y" = "$1 $2 $centre_x $centre_y" ] && break
+        sleep 0.1
+    done
+    if [ "$WIDTH" != "$1" ] || [ "$HEIGHT" != "$2" ]; then
+        fail "window is ${WIDTH}x$HEIGHT, not $1x$2"
+    fi
+    if [ "$X" != "$centre_x" ] || [ "$Y" != "$centre_y" ]; then
+        fail "window ($1x$2) at $X,$Y, not at its centred place $centre_x,$centre_y"
+    fi
+    echo "ok: window ${WIDTH}x$HEIGHT at $X,$Y"
+}
+
+# The root-relative screenshot of a region of the window, as PNG.
+shot() { # name left top width height
+    import -window root -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage "$work/$1.png"
+}
+# Normalised RMSE between a window region and a reference picture (compare
+# exits 1 when the pictures differ, which is no failure here).
+distance() { # name reference
+    { compare -metric RMSE "$work/$1.png" "$2" null: 2>&1 || true; } | sed -E 's/.*\((.*)\).*/\1/'
+}
+close_to() { [[ $1 =~ ^[0-9.]+(e-?[0-9]+)?$ ]] && awk -v d="$1" 'BEGIN { exit !(d < 0.06) }'; }
+# Waits until the region shows the reference picture (the game may still be
+# busy with a cue).
+expect() { # what name left top width height reference
+    local what=$1 name=$2 d=''
+    shift 2
+    for _ in $(seq 50); do
+        shot "$name" "$1" "$2" "$3" "$4"
+        d=$(distance "$name" "$5")
+        close_to "$d" && { echo "ok: $what (distance $d)"; return 0; }
+        sleep 0.1
+    done
+    fail "$what: distance $d to $(basename "$5")"
+}
+click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
+keys() { xdotool windowfocus --sync "$wid" 2>/dev/null || true; xdotool "$@"; }
+
+# Esc ends the game with code 0.
+expect_exit_on_esc() {
+    keys key Escape
+    for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$game_pid" 2>/dev/null && fail "the game did not exit after Esc"
+    local status=0
+    wait "$game_pid" || status=$?
+    game_pid=''
+    [ "$status" = 0 ] || fail "exit code $status: $(cat "$work/game.log")"
+}
