@@ -133,9 +133,11 @@ void PrepareMusic(const std::vector<std::string>& soundfonts) {
     if (StartSynth(*soundfont, ready) == SynthStart::Started) prepared.ready = std::move(ready);
 }
 
-std::vector<std::string> DefaultSoundfonts() {
-    return {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-            "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder) {
+    std::vector<std::string> paths;
+    for (const char* name : {"default-GM.sf2", "TimGM6mb.sf2", "FluidR3_GM.sf2"})
+        paths.push_back((folder / name).string());
+    return paths;
 }
 
 struct MediaPlayer::Impl {
