@@ -27,7 +27,8 @@ inline constexpr int MusicLoopStartMs = 9000;
 
 // The one audio output of the game. Opened on first use: a real device when
 // one opens, else SDL's dummy driver, so that a machine without sound still
-// runs the game silently.
+// runs the game silently. A device that is lost, as when its sound server
+// restarts, is opened again by the next cue or the next pass of the music.
 class AudioOutput;
 
 // Plays the cue files from the working directory, synchronously: Play
