@@ -100,8 +100,12 @@ AudioOutput::~AudioOutput() {
 
 bool AudioOutput::Open() {
     // A lost output goes on taking samples into nowhere, and a standby one
-    // was never heard: either gives way to a fresh open of the real one.
-    if (state_ == State::Standby || (state_ == State::Audible && OutputRemoved())) Close();
+    // is never heard: either gives way to a fresh open of the real one. A
+    // try that fails costs a tenth of a second or more, so a standby output
+    // tries again only now and then.
+    const bool retry = state_ == State::Standby &&
+                       std::chrono::steady_clock::now() - standbySince_ >= RetryInterval;
+    if (retry || (state_ == State::Audible && OutputRemoved())) Close();
     if (state_ == State::Closed) OpenAnew();
     return state_ != State::Closed;
 }
@@ -119,6 +123,7 @@ void AudioOutput::OpenAnew() {
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         state_ = TryOpen() ? State::Standby : State::Closed;
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        standbySince_ = std::chrono::steady_clock::now();
     }
     if (state_ == State::Closed) return;
     Mix_ChannelFinished(OnChannelFinished);

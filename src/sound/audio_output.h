@@ -5,6 +5,7 @@
 #pragma once
 
 #include <SDL2/SDL_mixer.h>
+#include <chrono>
 #include <memory>
 
 namespace fifteen {
@@ -15,6 +16,7 @@ class AudioOutput {
     static constexpr int Channels = 2;
     static constexpr int BytesPerFrame = Channels * 2;
     static constexpr int BufferFrames = 1024;
+    static constexpr std::chrono::seconds RetryInterval{1};
 
     // The output of this process, shared while anyone holds it; closed when
     // the last holder lets go.
@@ -26,11 +28,10 @@ class AudioOutput {
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // Opens the output on first use. When no real driver opens, SDL's dummy
-    // driver stands in, so the music runs silently, and every later call
-    // tries the real output again. An output that SDL reports removed (its
-    // sound server went away or restarted) is closed and opened afresh, so
-    // that the game is heard again once the server is back. False only when
-    // not even the dummy opens.
+    // driver stands in, so the music runs silently, and a call made at
+    // least RetryInterval later tries the real output again. An output that SDL reports removed
+    // (its sound server went away or restarted) is closed and opened afresh, so that the game is
+    // heard again once the server is back. False only when not even the dummy opens.
     bool Open();
     // True when the open output can be heard: anything but the dummy driver.
     bool Audible() const { return state_ == State::Audible; }
@@ -54,6 +55,7 @@ class AudioOutput {
     void Close();
 
     State state_ = State::Closed;
+    std::chrono::steady_clock::time_point standbySince_;
     void (*hook_)(void*, Uint8*, int) = nullptr;
     void* hookData_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // when a headset is plugged in: PulseAudio run by the test itself, with one
 // null sink whose monitor is recorded. After the restart the next cue, and
 // the next pass of the music, must be heard again.
+#include "sound/audio_output.h"
 #include "sound/sound.h"
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
@@ -270,6 +271,9 @@ TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
     const std::chrono::duration<double> gone = std::chrono::steady_clock::now() - start;
     EXPECT_LT(gone.count(), CueSeconds + 0.6);
 
+    // The output that stood in meanwhile tries the server again only after
+    // a pause, as a player's next click would come.
+    std::this_thread::sleep_for(AudioOutput::RetryInterval);
     ASSERT_TRUE(server_->Start()) << server_->Log();
     auto after = Record("after.raw");
     cues.Play(Cue::Move);
