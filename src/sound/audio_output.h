@@ -28,10 +28,11 @@ class AudioOutput {
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // Opens the output on first use. When no real driver opens, SDL's dummy
-    // driver stands in, so the music runs silently, and a call made at
-    // least RetryInterval later tries the real output again. An output that SDL reports removed
-    // (its sound server went away or restarted) is closed and opened afresh, so that the game is
-    // heard again once the server is back. False only when not even the dummy opens.
+    // driver stands in, so the music runs silently, and a call made at least
+    // RetryInterval later tries the real output again. An output that SDL
+    // reports removed (its sound server went away or restarted) is closed
+    // and opened afresh, so that the game is heard again once the server is
+    // back. False only when not even the dummy opens.
     bool Open();
     // True when the open output can be heard: anything but the dummy driver.
     bool Audible() const { return state_ == State::Audible; }
