@@ -209,25 +209,35 @@ std::vector<std::uint8_t> OrganPiece(double seconds) {
 }
 
 struct Heard {
-    std::size_t cueWindows = 0;   // windows in which the cue's tone is loud
-    std::size_t musicWindows = 0; // windows in which something else sounds
-    std::size_t windows = 0;
+    std::size_t cueWindows = 0; // windows in which the cue's tone is loud
+    // From the first window in which something besides the cue sounds: how
+    // many windows follow, and in how many of them it sounds.
+    std::size_t musicSpan = 0;
+    std::size_t musicWindows = 0;
+
+    // Music heard for `seconds` at least, and with no more than short gaps.
+    bool MusicFor(double seconds) const {
+        return static_cast<double>(musicSpan) >= seconds * 100 &&
+               static_cast<double>(musicWindows) >= 0.9 * static_cast<double>(musicSpan);
+    }
 };
 
 Heard Listen(const std::vector<std::int16_t>& recording) {
     Heard heard;
-    for (std::size_t w = 0; (w + 1) * Window <= test::Frames(recording); ++w, ++heard.windows) {
+    for (std::size_t w = 0; (w + 1) * Window <= test::Frames(recording); ++w) {
         if (test::ToneLevel(recording, w * Window, (w + 1) * Window, CueFrequency) > 4000)
             ++heard.cueWindows;
-        if (test::RmsWithoutTone(recording, w * Window, (w + 1) * Window, CueFrequency) > 200)
-            ++heard.musicWindows;
+        const bool music =
+            test::RmsWithoutTone(recording, w * Window, (w + 1) * Window, CueFrequency) > 200;
+        if (music) ++heard.musicWindows;
+        if (music || heard.musicWindows > 0) ++heard.musicSpan;
     }
     return heard;
 }
 
 std::ostream& operator<<(std::ostream& out, const Heard& heard) {
-    return out << heard.cueWindows << " windows of cue and " << heard.musicWindows
-               << " of music in " << heard.windows;
+    return out << heard.cueWindows << " windows of cue, music in " << heard.musicWindows << " of "
+               << heard.musicSpan << " windows from its first";
 }
 
 class SoundServerRestart : public testing::Test {
@@ -267,10 +277,10 @@ TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
     music.Play();
     std::this_thread::sleep_for(500ms);
     cues.Play(Cue::Move);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(500ms);
     const Heard first = Listen(before->Stop());
     EXPECT_GE(first.cueWindows, 40U) << first;
-    EXPECT_GE(first.musicWindows, first.windows - 50) << first;
+    EXPECT_TRUE(first.MusicFor(1.2)) << first;
 
     server_->Stop();
     // With the server gone a cue is silent, and holds the game no longer
@@ -287,11 +297,11 @@ TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
     auto after = Record("after.raw");
     cues.Play(Cue::Move);
 
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(1s);
     const Heard second = Listen(after->Stop());
     EXPECT_GE(second.cueWindows, 40U) << second;
     // The music comes back with the cue's reopen and sounds on after it.
-    EXPECT_GE(second.musicWindows, 100U) << second;
+    EXPECT_TRUE(second.MusicFor(1.2)) << second;
 }
 
 // With the cues off the game plays nothing but the music: its next pass
@@ -333,7 +343,7 @@ TEST_F(SoundServerRestart, TheMusicAloneComesBackAtItsNextPass) {
     auto after = Record("after.raw");
     ASSERT_TRUE(passes(2));
     const Heard heard = Listen(after->Stop());
-    EXPECT_GE(heard.musicWindows, 100U) << heard;
+    EXPECT_TRUE(heard.MusicFor(1.2)) << heard;
 }
 
 } // namespace
