@@ -135,7 +135,9 @@ void TForm1::FormCreate() {
     game_.SettingsError = false;
     ReadSettings(game_, settingsBox_);
     imageWin_->SetVisible(false);
-    if (game_.MusicOn) StartMusic();
+    // Music that cannot be played is reported in its own box, and the game
+    // goes on without it: the board is still dealt and plays.
+    if (game_.MusicOn) Guarded([this] { StartMusic(); });
     OpenMoveTable(game_);
     NewGame(game_);
 }

@@ -13,12 +13,14 @@ namespace {
 
 constexpr int CueChannel = 0;
 
-// SDL_mixer reports a finished channel through a plain function on the audio
-// thread; the waiting cue watches this count.
+// SDL_mixer reports a finished channel, and each block it has mixed,
+// through plain functions on the audio thread; the waiting cue watches
+// these counts.
 struct CueChannelDone {
     std::mutex mutex;
     std::condition_variable changed;
     unsigned long finished = 0;
+    unsigned long blocksMixed = 0;
 };
 
 CueChannelDone& CueDone() {
@@ -36,6 +38,19 @@ void OnChannelFinished(int channel) {
     done.changed.notify_all();
 }
 
+void OnBlockMixed(void*, Uint8*, int) {
+    CueChannelDone& done = CueDone();
+    {
+        std::lock_guard lock(done.mutex);
+        ++done.blocksMixed;
+    }
+    done.changed.notify_all();
+}
+
+// How long an output may take to begin taking samples, as a sound server
+// does when it wakes an idle sink. One that takes none for longer is stuck.
+constexpr std::chrono::seconds StartLimit{2};
+
 bool TryOpen() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     // No format changes allowed: SDL converts for the device, and both the
@@ -46,6 +61,18 @@ bool TryOpen() {
         return false;
     }
     return true;
+}
+
+// SDL tells of a lost output device only by an event. Nothing else in the
+// game reads SDL's events, so they are taken here, and a removed output is
+// the game's own: it opens no other.
+bool OutputRemoved() {
+    SDL_Event event;
+    bool removed = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED) >
+           0)
+        if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0) removed = true;
+    return removed;
 }
 
 std::chrono::milliseconds Duration(Uint32 bytes, int frames = 0) {
@@ -68,15 +95,22 @@ std::shared_ptr<AudioOutput> AudioOutput::Shared() {
 }
 
 AudioOutput::~AudioOutput() {
-    if (state_ == State::Closed || state_ == State::Failed) return;
-    Mix_HaltChannel(-1);
-    Mix_ChannelFinished(nullptr);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (state_ != State::Closed) Close();
 }
 
 bool AudioOutput::Open() {
-    if (state_ != State::Closed) return state_ != State::Failed;
+    // A lost output goes on taking samples into nowhere, and a standby one
+    // is never heard: either gives way to a fresh open of the real one. A
+    // try that fails costs a tenth of a second or more, so a standby output
+    // tries again only now and then.
+    const bool retry = state_ == State::Standby &&
+                       std::chrono::steady_clock::now() - standbySince_ >= RetryInterval;
+    if (retry || (state_ == State::Audible && OutputRemoved())) Close();
+    if (state_ == State::Closed) OpenAnew();
+    return state_ != State::Closed;
+}
+
+void AudioOutput::OpenAnew() {
     // SDL would otherwise turn SIGINT and SIGTERM into a quit event that
     // nobody reads, and the game would ignore kill and Ctrl+C.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -87,28 +121,44 @@ bool AudioOutput::Open() {
         state_ = driver && std::strcmp(driver, "dummy") == 0 ? State::Silent : State::Audible;
     } else {
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        state_ = TryOpen() ? State::Silent : State::Failed;
+        state_ = TryOpen() ? State::Standby : State::Closed;
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        standbySince_ = std::chrono::steady_clock::now();
     }
-    if (state_ == State::Failed) return false;
+    if (state_ == State::Closed) return;
     Mix_ChannelFinished(OnChannelFinished);
-    return true;
+    Mix_SetPostMix(OnBlockMixed, nullptr);
+    Mix_HookMusic(hook_, hookData_);
+}
+
+void AudioOutput::Close() {
+    Mix_HaltChannel(-1);
+    Mix_ChannelFinished(nullptr);
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    state_ = State::Closed;
 }
 
 void AudioOutput::PlayAndWait(Mix_Chunk& chunk) {
     if (!Audible()) return;
     CueChannelDone& done = CueDone();
-    unsigned long before = 0;
-    {
-        std::lock_guard lock(done.mutex);
-        before = done.finished;
-    }
-    if (Mix_PlayChannel(CueChannel, &chunk, 0) < 0) return;
-    const auto limit = 2 * Duration(chunk.alen) + std::chrono::seconds(1);
     std::unique_lock lock(done.mutex);
-    const bool ended = done.changed.wait_for(lock, limit, [&] { return done.finished != before; });
+    const unsigned long finishedBefore = done.finished;
+    const unsigned long mixedBefore = done.blocksMixed;
     lock.unlock();
-    if (!ended) {
+    if (Mix_PlayChannel(CueChannel, &chunk, 0) < 0) return;
+    lock.lock();
+    // The cue's length counts from the first block that holds it. A lost
+    // output goes on mixing, so this bounds the wait then as well.
+    const auto ended = [&] { return done.finished != finishedBefore; };
+    const bool started = done.changed.wait_for(
+        lock, StartLimit, [&] { return ended() || done.blocksMixed != mixedBefore; });
+    const bool heard =
+        started &&
+        done.changed.wait_for(lock, Duration(chunk.alen) + std::chrono::milliseconds(500), ended);
+    lock.unlock();
+    if (!heard) {
         Mix_HaltChannel(CueChannel);
         return;
     }
@@ -118,7 +168,9 @@ void AudioOutput::PlayAndWait(Mix_Chunk& chunk) {
 }
 
 void AudioOutput::HookMusic(void (*hook)(void*, Uint8*, int), void* data) {
-    Mix_HookMusic(hook, data);
+    hook_ = hook;
+    hookData_ = data;
+    if (state_ != State::Closed) Mix_HookMusic(hook, data);
 }
 
 } // namespace fifteen

@@ -133,9 +133,11 @@ void PrepareMusic(const std::vector<std::string>& soundfonts) {
     if (StartSynth(*soundfont, ready) == SynthStart::Started) prepared.ready = std::move(ready);
 }
 
-std::vector<std::string> DefaultSoundfonts() {
-    return {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-            "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder) {
+    std::vector<std::string> paths;
+    for (const char* name : {"default-GM.sf2", "TimGM6mb.sf2", "FluidR3_GM.sf2"})
+        paths.push_back((folder / name).string());
+    return paths;
 }
 
 struct MediaPlayer::Impl {
@@ -238,10 +240,22 @@ std::function<void()> MediaPlayer::Impl::Render(Uint8* stream, int bytes) {
     return notify;
 }
 
+namespace {
+
+// True on the audio thread while it sends an end notification: a play
+// started from there must not reopen the output it is running on.
+thread_local bool NotifyingFromHook = false;
+
+} // namespace
+
 void MediaPlayer::Impl::Hook(void* data, Uint8* stream, int bytes) {
     auto* self = static_cast<Impl*>(data);
     // Sent outside the lock, so that the handler may start the next play.
-    if (const auto ended = self->Render(stream, bytes)) ended();
+    if (const auto ended = self->Render(stream, bytes)) {
+        NotifyingFromHook = true;
+        ended();
+        NotifyingFromHook = false;
+    }
 }
 
 void MediaPlayer::Impl::Close() {
@@ -290,7 +304,11 @@ void MediaPlayer::SetStartPosition(int milliseconds) {
 }
 
 void MediaPlayer::Play() {
-    if (impl_->IsOpen()) impl_->StartPlay();
+    if (!impl_->IsOpen()) return;
+    // Each pass brings back an output that was lost meanwhile, so the music
+    // returns after a sound server's restart even when no cue is played.
+    if (!NotifyingFromHook) impl_->output->Open();
+    impl_->StartPlay();
 }
 
 void MediaPlayer::SetOnNotify(std::function<void()> notify) {

@@ -4,6 +4,7 @@
 
 #include "engine/window.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -26,7 +27,8 @@ inline constexpr int MusicLoopStartMs = 9000;
 
 // The one audio output of the game. Opened on first use: a real device when
 // one opens, else SDL's dummy driver, so that a machine without sound still
-// runs the game silently.
+// runs the game silently. A device that is lost, as when its sound server
+// restarts, is opened again by the next cue or the next pass of the music.
 class AudioOutput;
 
 // Plays the cue files from the working directory, synchronously: Play
@@ -43,8 +45,11 @@ class WaveCues final : public CuePlayer {
     std::shared_ptr<AudioOutput> output_;
 };
 
-// The General MIDI soundfonts the music looks for, in order of preference.
-std::vector<std::string> DefaultSoundfonts();
+inline constexpr const char* SoundfontFolder = "/usr/share/sounds/sf2";
+
+// The General MIDI soundfonts the music looks for, in order of preference,
+// in Debian's soundfont folder or, for a test, in a folder of its own.
+std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder = SoundfontFolder);
 
 // Starts, ahead of time and on any thread, the synthesizer that the first
 // MediaPlayer to open takes over when it finds the same soundfont: the slow

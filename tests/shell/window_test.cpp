@@ -151,7 +151,7 @@ struct CreationCase {
 
 class CreationSequence : public testing::TestWithParam<CreationCase> {};
 
-TEST_P(CreationSequence, StopsAtTheFailingStepAndTheWindowStillComesUp) {
+TEST_P(CreationSequence, StopsAtAFailingFileAndTheWindowStillComesUp) {
     const CreationCase& c = GetParam();
     Rig rig(c.files);
     TForm1& window = *rig.window;
@@ -179,9 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
         CreationCase{"music off", {"[sound]\ntrue\n[music]\nfalse\n"}, {}, false, true, true, {}},
         CreationCase{
             "User.ini missing", {std::nullopt}, {"File not found."}, true, false, false, {}},
+        // Music that cannot open is reported, and the game goes on without it.
         CreationCase{"music cannot open",
                      {GoodSettings, true, true},
                      {"The music device is not ready."},
+                     false,
+                     true,
+                     true,
+                     {}},
+        CreationCase{"music cannot open, Napr.ini missing",
+                     {GoodSettings, false, true},
+                     {"The music device is not ready.", "File not found."},
                      false,
                      false,
                      false,

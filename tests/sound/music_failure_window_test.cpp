@@ -1,0 +1,127 @@
+// The real music player behind the real window, on Qt's offscreen platform:
+// music that cannot be played is reported in its box, and then the dealt
+// board plays without it, to a win and to Esc.
+#include "engine/board.h"
+#include "engine/move_table.h"
+#include "recording_boxes.h"
+#include "settings/settings.h"
+#include "shell/main_window.h"
+#include "sound/sound.h"
+#include "support/scratch_audio.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace fifteen {
+namespace {
+
+class RealMusic final : public MusicPlayer {
+  public:
+    explicit RealMusic(std::vector<std::string> soundfonts) : player_(std::move(soundfonts)) {}
+    void Open(const std::string& fileName) override { player_.Open(fileName); }
+    void SetTimeFormatMilliseconds() override { player_.SetTimeFormatMilliseconds(); }
+    void SetStartPosition(int milliseconds) override { player_.SetStartPosition(milliseconds); }
+    void Play() override { player_.Play(); }
+    void SetOnNotify(std::function<void()> notify) override {
+        player_.SetOnNotify(std::move(notify));
+    }
+
+  private:
+    MediaPlayer player_;
+};
+
+class CueLog final : public OwnedCuePlayer {
+  public:
+    void Play(Cue cue) override { played.push_back(cue); }
+    std::vector<Cue> played;
+};
+
+int TileInSlot(TForm1& window, int slot) {
+    for (int k = 1; k <= TileCount; ++k)
+        if (SlotOfPosition(window.ImageP(k).Left(), window.ImageP(k).Top()) == slot) return k;
+    return 0;
+}
+
+void Type(TForm1& window, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), {});
+}
+
+void Click(TForm1& window, const QWidget& picture) {
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, picture.geometry().center());
+}
+
+TEST(MusicThatCannotPlay, IsReportedAndTheDealtBoardPlaysOn) {
+    struct Case {
+        const char* what;
+        bool musicFile;
+        bool soundfont;
+        std::string box;
+    };
+    test::ScratchAudio emptyFolder(false);
+    const auto nowhere = DefaultSoundfonts(emptyFolder.Dir());
+    const Case cases[] = {
+        {"g_3.mid missing", false, true,
+         "Cannot open the music file g_3.mid: the file does not exist."},
+        {"no soundfont found", true, false,
+         "No General MIDI soundfont is installed (looked for " + nowhere[0] + ", " + nowhere[1] +
+             ", " + nowhere[2] + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchAudio scratch(false);
+        const std::filesystem::path data(FIFTEEN_DATA_DIR);
+        std::ofstream(SettingsFileName) << "[sound]\ntrue\n[music]\ntrue\n";
+        std::filesystem::copy_file(data / MoveTableName, MoveTableName);
+        if (c.musicFile) std::filesystem::copy_file(data / MusicFile, MusicFile);
+
+        GameState game;
+        test::RecordingBoxes boxes;
+        auto cues = std::make_unique<CueLog>();
+        const CueLog& played = *cues;
+        std::optional<TForm1> window;
+        window.emplace(
+            game, boxes,
+            SoundDevices{std::make_unique<RealMusic>(c.soundfont ? DefaultSoundfonts() : nowhere),
+                         std::move(cues)});
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+        EXPECT_EQ(boxes.shown, std::vector<std::string>{c.box});
+        ASSERT_TRUE(game.MoveTableFile.IsOpen());
+        EXPECT_EQ(game.EmptySlot, 16);
+
+        // A tile beside the gap slides into it.
+        Click(*window, window->ImageFon2());
+        const int beside = TileInSlot(*window, 12);
+        ASSERT_NE(beside, 0) << "the board is dealt";
+        Click(*window, window->ImageP(beside));
+        EXPECT_EQ(window->ImageP(beside).pos(),
+                  QPoint(GridLeft + 3 * GridStep, GridTop + 3 * GridStep));
+        EXPECT_EQ(played.played, std::vector<Cue>{Cue::Move});
+
+        // From the laid-out board, tile 12 down and up again wins.
+        Type(*window, "gamester");
+        QTest::sendKeyEvent(QTest::Click, &*window, Qt::Key_Return, "\r", {});
+        Click(*window, window->ImageP(12));
+        Click(*window, window->ImageP(12));
+        EXPECT_TRUE(window->ImageWin().Visible());
+
+        // Esc ends the event loop as the game's own would end, with no box.
+        QTimer::singleShot(0, &*window, [&] {
+            QTest::sendKeyEvent(QTest::Click, &*window, Qt::Key_Escape, "\x1b", {});
+        });
+        QTimer::singleShot(10000, &*window, [] { QApplication::exit(1); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(game.MoveTableFile.IsOpen());
+        EXPECT_EQ(boxes.shown.size(), 1U);
+    }
+}
+
+} // namespace
+} // namespace fifteen

@@ -1,0 +1,350 @@
+// The game's sound on a real sound server that restarts, as a desktop's does
+// when a headset is plugged in: PulseAudio run by the test itself, with one
+// null sink whose monitor is recorded. After the restart the next cue, and
+// the next pass of the music, must be heard again.
+#include "sound/audio_output.h"
+#include "sound/sound.h"
+#include "support/fixtures.h"
+#include "support/scratch_audio.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+// Under LeakSanitizer: SDL's PulseAudio backend leaves a few of the sound
+// library's pending requests behind when the server goes away under it.
+// They are SDL's and the library's, a few hundred bytes a restart, and not
+// the game's to free.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libpulse.so\n";
+}
+
+namespace fifteen {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::optional<fs::path> InPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t from = 0; from <= folders.size();) {
+        const std::size_t to = std::min(folders.find(':', from), folders.size());
+        const fs::path candidate = fs::path(folders.substr(from, to - from)) / program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        from = to + 1;
+    }
+    return std::nullopt;
+}
+
+// A child process with its output sent to `output` and its messages to
+// `output`.log; ended with SIGTERM.
+class Child {
+  public:
+    Child(const fs::path& program, std::vector<std::string> args, const fs::path& output) {
+        args.insert(args.begin(), program.string());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO,
+                                         (output.string() + ".log").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() { Stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// PulseAudio with a null sink called "game", private to this test: its
+// socket, cookie and client settings all live in the scratch folder, and no
+// client may start a server of its own while this one is down.
+class SoundServer {
+  public:
+    SoundServer(const fs::path& pulseaudio, const fs::path& dir)
+        : pulseaudio_(pulseaudio), dir_(dir) {
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
+        fs::create_directories(dir_ / "home");
+        std::ofstream(dir_ / "server.pa") << "load-module module-native-protocol-unix "
+                                             "auth-anonymous=1\n"
+                                             "load-module module-null-sink sink_name=game\n";
+        std::ofstream(dir_ / "client.conf") << "autospawn = no\n";
+        setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+        setenv("HOME", (dir_ / "home").c_str(), 1);
+        setenv("PULSE_CLIENTCONFIG", (dir_ / "client.conf").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    }
+
+    // Starts the server and returns once it takes connections.
+    bool Start() {
+        ++starts_;
+        server_.emplace(pulseaudio_,
+                        std::vector<std::string>{"-n", "-F", (dir_ / "server.pa").string(),
+                                                 "--daemonize=no", "--exit-idle-time=-1"},
+                        dir_ / ("server-" + std::to_string(starts_) + ".log"));
+        for (int tries = 0; tries < 200 && server_->Running(); ++tries) {
+            if (Answers()) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    void Stop() { server_.reset(); }
+    std::string Log() const {
+        std::ifstream in(dir_ / ("server-" + std::to_string(starts_) + ".log"));
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+  private:
+    bool Answers() const {
+        const fs::path socketPath = dir_ / "run" / "pulse" / "native";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool connected =
+            connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return connected;
+    }
+
+    fs::path pulseaudio_;
+    fs::path dir_;
+    int starts_ = 0;
+    std::optional<Child> server_;
+};
+
+// What the sink plays, recorded from its monitor in the output's format.
+class Recorder {
+  public:
+    Recorder(const fs::path& parec, const fs::path& file)
+        : file_(file), parec_(parec,
+                              {"-d", "game.monitor", "--raw", "--format=s16le", "--rate=44100",
+                               "--channels=2", "--latency-msec=20"},
+                              file) {}
+
+    // Waits until the recording keeps pace with the clock. A sink that has
+    // just started renders its first two seconds at once, and only then
+    // follows the short latency this recorder asks for.
+    bool Live() const {
+        constexpr std::uintmax_t tenthOfASecond = test::Rate / 10 * 4;
+        std::uintmax_t last = 0;
+        for (int tries = 0; tries < 50 && parec_.Running(); ++tries) {
+            std::this_thread::sleep_for(200ms);
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(file_, error);
+            if (!error && last > 0 && size >= last + tenthOfASecond) return true;
+            if (!error) last = size;
+        }
+        return false;
+    }
+    std::vector<std::int16_t> Stop() {
+        parec_.Stop();
+        std::ifstream in(file_, std::ios::binary);
+        std::vector<std::int16_t> samples;
+        std::int16_t sample = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+            samples.push_back(sample);
+        return samples;
+    }
+
+  private:
+    fs::path file_;
+    Child parec_;
+};
+
+constexpr double CueFrequency = 1000.0;
+constexpr double CueSeconds = 0.5;
+constexpr std::size_t Window = test::Rate / 100; // whole cycles of the cue's tone
+
+// An organ striking middle C every half second up to `seconds`: music that
+// sounds without a break wherever a play starts in it.
+std::vector<std::uint8_t> OrganPiece(double seconds) {
+    const auto end = static_cast<std::uint32_t>(seconds * 960);
+    test::MidiTrack tempo;
+    tempo.Tempo(0, 500000);
+    tempo.End(end);
+    test::MidiTrack organ;
+    organ.Event(0, {0xC0, 19});
+    for (std::uint32_t tick = 0; tick + 480 <= end; tick += 480) {
+        organ.Event(tick, {0x90, 60, 100});
+        organ.Event(tick + 480, {0x80, 60, 0});
+    }
+    organ.End(end);
+    return test::MidiFile(480, {tempo, organ});
+}
+
+struct Heard {
+    std::size_t cueWindows = 0; // windows in which the cue's tone is loud
+    // From the first window in which something besides the cue sounds: how
+    // many windows follow, and in how many of them it sounds.
+    std::size_t musicSpan = 0;
+    std::size_t musicWindows = 0;
+
+    // Music heard for `seconds` at least, and with no more than short gaps.
+    bool MusicFor(double seconds) const {
+        return static_cast<double>(musicSpan) >= seconds * 100 &&
+               static_cast<double>(musicWindows) >= 0.9 * static_cast<double>(musicSpan);
+    }
+};
+
+Heard Listen(const std::vector<std::int16_t>& recording) {
+    Heard heard;
+    for (std::size_t w = 0; (w + 1) * Window <= test::Frames(recording); ++w) {
+        if (test::ToneLevel(recording, w * Window, (w + 1) * Window, CueFrequency) > 4000)
+            ++heard.cueWindows;
+        const bool music =
+            test::RmsWithoutTone(recording, w * Window, (w + 1) * Window, CueFrequency) > 200;
+        if (music) ++heard.musicWindows;
+        if (music || heard.musicWindows > 0) ++heard.musicSpan;
+    }
+    return heard;
+}
+
+std::ostream& operator<<(std::ostream& out, const Heard& heard) {
+    return out << heard.cueWindows << " windows of cue, music in " << heard.musicWindows << " of "
+               << heard.musicSpan << " windows from its first";
+}
+
+class SoundServerRestart : public testing::Test {
+  protected:
+    void SetUp() override {
+        pulseaudio_ = InPath("pulseaudio");
+        if (!pulseaudio_) GTEST_SKIP() << "pulseaudio is not installed";
+        parec_ = InPath("parec");
+        ASSERT_TRUE(parec_) << "parec (pulseaudio-utils) is not installed";
+        server_.emplace(*pulseaudio_, scratch_.Dir() / "pulse");
+        ASSERT_TRUE(server_->Start()) << server_->Log();
+    }
+
+    std::unique_ptr<Recorder> Record(const char* name) {
+        auto recorder = std::make_unique<Recorder>(*parec_, scratch_.Dir() / name);
+        EXPECT_TRUE(recorder->Live()) << "the recording of " << name << " does not keep pace";
+        return recorder;
+    }
+
+    test::ScratchAudio scratch_;
+    std::optional<fs::path> pulseaudio_;
+    std::optional<fs::path> parec_;
+    std::optional<SoundServer> server_;
+};
+
+TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
+    test::WriteFile(MusicFile, OrganPiece(30));
+    test::WriteFile(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
+    // The recording runs first: the server then keeps the sink ready for
+    // the game's stream, as a desktop's busy sink is.
+    auto before = Record("before.raw");
+    WaveCues cues;
+    MediaPlayer music;
+    music.Open(MusicFile);
+    music.SetTimeFormatMilliseconds();
+    music.SetStartPosition(MusicLoopStartMs);
+    music.Play();
+    std::this_thread::sleep_for(500ms);
+    cues.Play(Cue::Move);
+    std::this_thread::sleep_for(500ms);
+    const Heard first = Listen(before->Stop());
+    EXPECT_GE(first.cueWindows, 40U) << first;
+    EXPECT_TRUE(first.MusicFor(1.2)) << first;
+
+    server_->Stop();
+    // With the server gone a cue is silent, and holds the game no longer
+    // than the cue would last.
+    const auto start = std::chrono::steady_clock::now();
+    cues.Play(Cue::Move);
+    const std::chrono::duration<double> gone = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(gone.count(), CueSeconds + 0.6);
+
+    // The output that stood in meanwhile tries the server again only after
+    // a pause, as a player's next click would come.
+    std::this_thread::sleep_for(AudioOutput::RetryInterval);
+    ASSERT_TRUE(server_->Start()) << server_->Log();
+    auto after = Record("after.raw");
+    cues.Play(Cue::Move);
+
+    std::this_thread::sleep_for(1s);
+    const Heard second = Listen(after->Stop());
+    EXPECT_GE(second.cueWindows, 40U) << second;
+    // The music comes back with the cue's reopen and sounds on after it.
+    EXPECT_TRUE(second.MusicFor(1.2)) << second;
+}
+
+// With the cues off the game plays nothing but the music: its next pass
+// reopens the output, started from the game's thread as the window does.
+TEST_F(SoundServerRestart, TheMusicAloneComesBackAtItsNextPass) {
+    // Passes of one and a half seconds, held all through.
+    test::WriteFile(MusicFile, OrganPiece(10.5));
+    std::mutex mutex;
+    std::condition_variable ended;
+    int ends = 0;
+    MediaPlayer music;
+    music.SetOnNotify([&] {
+        {
+            std::lock_guard lock(mutex);
+            ++ends;
+        }
+        ended.notify_all();
+    });
+    music.Open(MusicFile);
+    music.SetStartPosition(MusicLoopStartMs);
+    music.Play();
+    // The game's thread: every end starts the next pass from 9000 ms.
+    int handled = 0;
+    const auto passes = [&](int count) {
+        for (int pass = 0; pass < count; ++pass) {
+            std::unique_lock lock(mutex);
+            if (!ended.wait_for(lock, 5s, [&] { return ends > handled; })) return false;
+            ++handled;
+            lock.unlock();
+            music.SetStartPosition(MusicLoopStartMs);
+            music.Play();
+        }
+        return true;
+    };
+
+    server_->Stop();
+    ASSERT_TRUE(passes(1)) << "the music goes on ending while the server is gone";
+    ASSERT_TRUE(server_->Start()) << server_->Log();
+    auto after = Record("after.raw");
+    ASSERT_TRUE(passes(2));
+    const Heard heard = Listen(after->Stop());
+    EXPECT_TRUE(heard.MusicFor(1.2)) << heard;
+}
+
+} // namespace
+} // namespace fifteen
