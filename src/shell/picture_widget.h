@@ -17,6 +17,7 @@
 namespace fifteen {
 
 class TImage final : public QWidget, public Picture {
+    Q_OBJECT
   public:
     // `resource` is a Qt resource path such as ":/pictures/tile1.jpg".
     TImage(QWidget* parent, const QString& resource, int left, int top);
