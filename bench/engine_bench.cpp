@@ -8,6 +8,7 @@
 #include "engine/deal.h"
 #include "engine/move_table.h"
 #include "engine/tile_moves.h"
+#include "skipped_run.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -133,7 +134,7 @@ class RecordingReporter final : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            if (run.run_type == Run::RT_Iteration && !RunSkipped(run)) {
                 nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
             }
         }

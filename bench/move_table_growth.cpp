@@ -15,6 +15,7 @@
 #include "engine/game_state.h"
 #include "engine/move_table.h"
 #include "scratch_dir.h"
+#include "skipped_run.h"
 
 #include <array>
 #include <atomic>
@@ -137,7 +138,7 @@ class RecordingReporter final : public benchmark::ConsoleReporter {
     };
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            if (run.run_type != Run::RT_Iteration || RunSkipped(run)) continue;
             const auto records = static_cast<int>(run.counters.at("records").value);
             Result& result =
                 (run.run_name.function_name == "BM_LookUpMiss" ? lookups : floors)[records];

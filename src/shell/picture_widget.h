@@ -25,6 +25,7 @@
 namespace fifteen {
 
 class TImage final : public QWidget, public Picture {
+    Q_OBJECT
   public:
     // `resource` is a Qt resource path such as ":/pictures/tile1.jpg"; its
     // double-density twin, where there is one, is ":/pictures/tile1@2x.jpg".
