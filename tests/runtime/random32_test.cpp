@@ -54,10 +54,19 @@ TEST(Random32, RandomizeTakesTheStateFromTheClock) {
     EXPECT_EQ(random.State(), 4242U);
 }
 
+// Seconds since the epoch on the same clock as the game's: time() reads a
+// coarser clock that may still show the last second when the fine one has
+// moved on.
+std::time_t RealtimeSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 TEST(UtcMillisecondsOfDay, CountsFromMidnightUtc) {
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = RealtimeSeconds();
     const std::uint32_t millis = UtcMillisecondsOfDay();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = RealtimeSeconds();
     EXPECT_LT(millis, 86400000U);
     const auto second = static_cast<long>(millis / 1000);
     const bool inWindow = second >= before % 86400 && second <= after % 86400;
