@@ -2,13 +2,16 @@
 #include "midi_timing.h"
 #include "sound.h"
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fluidsynth.h>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace fifteen {
 
@@ -23,8 +26,12 @@ using SynthPtr = std::unique_ptr<fluid_synth_t, FluidDeleter<fluid_synth_t, dele
 using PlayerPtr =
     std::unique_ptr<fluid_player_t, FluidDeleter<fluid_player_t, delete_fluid_player>>;
 
+std::string OpenFailure(const std::string& fileName, const std::string& cause) {
+    return "Cannot open the music file " + fileName + ": " + cause;
+}
+
 [[noreturn]] void FailToOpen(const std::string& fileName, const std::string& cause) {
-    throw EMCIDeviceError("Cannot open the music file " + fileName + ": " + cause);
+    throw EMCIDeviceError(OpenFailure(fileName, cause));
 }
 
 std::vector<std::uint8_t> ReadMidiFile(const std::string& fileName) {
@@ -69,20 +76,24 @@ void SilenceFluidLog() {
 
 constexpr double MusicGain = 0.5;
 
-// A synthesizer set up for the game's music, its soundfont loaded.
+enum class SynthStart { Started, NoSynth, NoSoundfont };
+
+// A synthesizer set up for the game's music, its soundfont loaded when
+// `result` says it started.
 struct ReadySynth {
-    std::string soundfont;
+    SynthStart result = SynthStart::NoSynth;
     SettingsPtr settings;
     SynthPtr synth;
 };
 
-enum class SynthStart { Started, NoSynth, NoSoundfont };
-
-SynthStart StartSynth(const std::string& soundfont, ReadySynth& ready) {
+// The slow part of opening the music: tens of milliseconds for a small
+// soundfont, far more for a large one. It runs on a thread of its own, never
+// on the caller's.
+ReadySynth StartSynth(const std::string& soundfont) {
     SilenceFluidLog();
-    ready.soundfont = soundfont;
+    ReadySynth ready;
     ready.settings.reset(new_fluid_settings());
-    if (!ready.settings) return SynthStart::NoSynth;
+    if (!ready.settings) return ready;
     fluid_settings_setstr(ready.settings.get(), "player.timing-source", "sample");
     fluid_settings_setint(ready.settings.get(), "synth.dynamic-sample-loading", 1);
     fluid_settings_setnum(ready.settings.get(), "synth.sample-rate", AudioOutput::Rate);
@@ -90,20 +101,22 @@ SynthStart StartSynth(const std::string& soundfont, ReadySynth& ready) {
     // the cues; this brings it up to a background level without clipping.
     fluid_settings_setnum(ready.settings.get(), "synth.gain", MusicGain);
     ready.synth.reset(new_fluid_synth(ready.settings.get()));
-    if (!ready.synth) return SynthStart::NoSynth;
+    if (!ready.synth) return ready;
     if (fluid_synth_sfload(ready.synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
         ready.synth.reset();
-        return SynthStart::NoSoundfont;
+        ready.result = SynthStart::NoSoundfont;
+        return ready;
     }
-    return SynthStart::Started;
+    ready.result = SynthStart::Started;
+    return ready;
 }
 
-// The synthesizer PrepareMusic started, kept for the first open. Its mutex
-// is held while it is being made, so an open that comes meanwhile waits for
-// it rather than making a second one; once an open has come, none is made.
+// The synthesizer PrepareMusic is starting, kept for the first open; once an
+// open has come, none is started.
 struct PreparedSynth {
     std::mutex mutex;
-    ReadySynth ready;
+    std::string soundfont;
+    std::future<ReadySynth> ready;
     bool opened = false;
 };
 
@@ -112,13 +125,16 @@ PreparedSynth& Prepared() {
     return prepared;
 }
 
-// The prepared synthesizer when it has `soundfont` loaded, else nothing.
-ReadySynth TakePrepared(const std::string& soundfont) {
+struct TakenSynth {
+    std::string soundfont;
+    std::future<ReadySynth> ready;
+};
+
+TakenSynth TakePrepared() {
     PreparedSynth& prepared = Prepared();
     std::lock_guard lock(prepared.mutex);
     prepared.opened = true;
-    if (!prepared.ready.synth || prepared.ready.soundfont != soundfont) return {};
-    return std::move(prepared.ready);
+    return {std::move(prepared.soundfont), std::move(prepared.ready)};
 }
 
 } // namespace
@@ -126,11 +142,11 @@ ReadySynth TakePrepared(const std::string& soundfont) {
 void PrepareMusic(const std::vector<std::string>& soundfonts) {
     PreparedSynth& prepared = Prepared();
     std::lock_guard lock(prepared.mutex);
-    if (prepared.opened || prepared.ready.synth) return;
+    if (prepared.opened || prepared.ready.valid()) return;
     const auto soundfont = FirstSoundfont(soundfonts);
     if (!soundfont) return;
-    ReadySynth ready;
-    if (StartSynth(*soundfont, ready) == SynthStart::Started) prepared.ready = std::move(ready);
+    prepared.soundfont = *soundfont;
+    prepared.ready = std::async(std::launch::async, &StartSynth, *soundfont);
 }
 
 std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder) {
@@ -143,29 +159,41 @@ std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder) 
 struct MediaPlayer::Impl {
     // Where the current play is: the synthesizer's player loads the file
     // during its first rendered block and cannot seek before, so a play
-    // starts by rendering one block that is not heard, then seeks.
+    // starts by rendering one short block that is not heard, then seeks.
     enum class Phase { Idle, Loading, Playing };
+    static constexpr int LoadingFrames = 64;
 
     std::vector<std::string> soundfonts;
-    int startMs = 0;
 
-    // Set by a successful open.
+    // Set by a successful open, until the close.
     std::shared_ptr<AudioOutput> output;
     std::vector<std::uint8_t> midi;
     std::optional<MidiTiming> timing;
-    SettingsPtr settings;
-    SynthPtr synth;
+    std::string fileName;
+    std::thread starter;
 
-    // Shared with the audio thread, under `mutex`.
+    // Shared with the starter and the audio thread, under `mutex`.
     std::mutex mutex;
     std::function<void()> notify;
+    int startMs = 0;
+    SettingsPtr settings;
+    SynthPtr synth;
+    // What went wrong in the synthesizer's start; `failureEnded` once the
+    // play that waited for it has been reported ended.
+    std::optional<std::string> failure;
+    bool failureEnded = false;
+    bool closing = false;
+    // A play asked for and not yet begun: the audio thread begins it with
+    // its next block once the synthesizer is ready.
+    bool playWanted = false;
     PlayerPtr player;
     Phase phase = Phase::Idle;
     std::int64_t seekTick = 0;
     long framesPlayed = 0;
 
-    bool IsOpen() const { return synth != nullptr; }
-    void CreateSynth(const std::string& fileName, const std::string& soundfont);
+    bool IsOpen() const { return output != nullptr; }
+    void Start(const std::string& soundfont);
+    void Adopt(const std::string& soundfont, ReadySynth ready);
     void StartPlay();
     std::function<void()> Render(Uint8* stream, int bytes);
     static void Hook(void* data, Uint8* stream, int bytes);
@@ -173,26 +201,45 @@ struct MediaPlayer::Impl {
     void Close();
 };
 
-void MediaPlayer::Impl::CreateSynth(const std::string& fileName, const std::string& soundfont) {
-    ReadySynth ready = TakePrepared(soundfont);
-    if (!ready.synth) {
-        switch (StartSynth(soundfont, ready)) {
-        case SynthStart::Started:
-            break;
-        case SynthStart::NoSynth:
-            FailToOpen(fileName, "the MIDI synthesizer cannot be started");
-        case SynthStart::NoSoundfont:
-            FailToOpen(fileName, "the soundfont " + soundfont + " cannot be loaded");
+// Starts the synthesizer on a thread of its own, or takes over the one being
+// prepared for the same soundfont, so that the open returns at once.
+void MediaPlayer::Impl::Start(const std::string& soundfont) {
+    starter = std::thread([this, soundfont, prepared = TakePrepared()]() mutable {
+        ReadySynth ready = prepared.ready.valid() && prepared.soundfont == soundfont
+                               ? prepared.ready.get()
+                               : StartSynth(soundfont);
+        Adopt(soundfont, std::move(ready));
+    });
+}
+
+// On the starter thread: the synthesizer is ready, or the reason it is not
+// is kept for the next Play to raise. A play that waits for a synthesizer
+// that never comes ends at once.
+void MediaPlayer::Impl::Adopt(const std::string& soundfont, ReadySynth ready) {
+    std::function<void()> ended;
+    {
+        std::lock_guard lock(mutex);
+        if (ready.result == SynthStart::Started) {
+            settings = std::move(ready.settings);
+            synth = std::move(ready.synth);
+            return;
+        }
+        failure = OpenFailure(fileName, ready.result == SynthStart::NoSoundfont
+                                            ? "the soundfont " + soundfont + " cannot be loaded"
+                                            : "the MIDI synthesizer cannot be started");
+        if (playWanted && !closing) {
+            playWanted = false;
+            failureEnded = true;
+            ended = notify;
         }
     }
-    settings = std::move(ready.settings);
-    synth = std::move(ready.synth);
+    if (ended) ended();
 }
 
 // A fresh player for every play: it starts from the top of the file with the
-// synthesizer reset, whatever the previous play left behind.
+// synthesizer reset, whatever the previous play left behind. On the audio
+// thread, under the lock.
 void MediaPlayer::Impl::StartPlay() {
-    std::lock_guard lock(mutex);
     player.reset(new_fluid_player(synth.get()));
     phase = Phase::Idle;
     if (!player || fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
@@ -218,17 +265,29 @@ int MediaPlayer::Impl::OnMidiEvent(void* data, fluid_midi_event_t* event) {
 }
 
 // Renders one block into `stream`; returns the end notification to send when
-// this block ended the play.
+// this block ended the play. Silence until the synthesizer is ready.
 std::function<void()> MediaPlayer::Impl::Render(Uint8* stream, int bytes) {
     const int frames = bytes / AudioOutput::BytesPerFrame;
     std::lock_guard lock(mutex);
-    fluid_synth_write_s16(synth.get(), frames, stream, 0, 2, stream, 1, 2);
-    if (phase == Phase::Loading) {
+    if (!synth) {
         std::memset(stream, 0, static_cast<std::size_t>(bytes));
-        if (fluid_player_seek(player.get(), static_cast<int>(seekTick)) == FLUID_OK)
-            phase = Phase::Playing;
         return {};
     }
+    if (playWanted) {
+        playWanted = false;
+        StartPlay();
+    }
+    if (phase == Phase::Loading) {
+        std::array<std::int16_t, LoadingFrames * AudioOutput::Channels> unheard{};
+        fluid_synth_write_s16(synth.get(), LoadingFrames, unheard.data(), 0, 2, unheard.data(), 1,
+                              2);
+        if (fluid_player_seek(player.get(), static_cast<int>(seekTick)) != FLUID_OK) {
+            std::memset(stream, 0, static_cast<std::size_t>(bytes));
+            return {};
+        }
+        phase = Phase::Playing;
+    }
+    fluid_synth_write_s16(synth.get(), frames, stream, 0, 2, stream, 1, 2);
     if (phase != Phase::Playing) return {};
     framesPlayed += frames;
     // The player calls itself done only seconds after the last tick, while
@@ -258,12 +317,25 @@ void MediaPlayer::Impl::Hook(void* data, Uint8* stream, int bytes) {
     }
 }
 
+// Waits for a synthesizer still starting: only a close that comes within
+// the first moments after the open can meet one.
 void MediaPlayer::Impl::Close() {
     if (!IsOpen()) return;
     output->HookMusic(nullptr, nullptr);
+    {
+        std::lock_guard lock(mutex);
+        closing = true;
+    }
+    starter.join();
+    std::lock_guard lock(mutex);
     player.reset();
     synth.reset();
     settings.reset();
+    failure.reset();
+    failureEnded = false;
+    closing = false;
+    playWanted = false;
+    phase = Phase::Idle;
     output.reset();
 }
 
@@ -281,15 +353,15 @@ void MediaPlayer::Open(const std::string& fileName) {
     if (!fluid_is_midifile(fileName.c_str())) FailToOpen(fileName, "it is not a MIDI file");
     auto timing = MidiTiming::Parse(midi);
     if (!timing) FailToOpen(fileName, "its MIDI data is damaged");
-    impl_->CreateSynth(fileName, FindSoundfont(impl_->soundfonts));
-    // The output opens last, with everything ready to play into it.
+    const std::string soundfont = FindSoundfont(impl_->soundfonts);
+    // The output opens now, silent until the synthesizer is ready: what it
+    // finds is known at once, and the cues share it.
     auto output = AudioOutput::Shared();
-    if (!output->Open()) {
-        impl_->synth.reset();
-        FailToOpen(fileName, "there is no sound output");
-    }
+    if (!output->Open()) FailToOpen(fileName, "there is no sound output");
     impl_->midi = std::move(midi);
     impl_->timing = std::move(timing);
+    impl_->fileName = fileName;
+    impl_->Start(soundfont);
     impl_->output = std::move(output);
     impl_->output->HookMusic(&Impl::Hook, impl_.get());
 }
@@ -300,6 +372,7 @@ void MediaPlayer::SetTimeFormatMilliseconds() {
 }
 
 void MediaPlayer::SetStartPosition(int milliseconds) {
+    std::lock_guard lock(impl_->mutex);
     impl_->startMs = milliseconds;
 }
 
@@ -308,7 +381,23 @@ void MediaPlayer::Play() {
     // Each pass brings back an output that was lost meanwhile, so the music
     // returns after a sound server's restart even when no cue is played.
     if (!NotifyingFromHook) impl_->output->Open();
-    impl_->StartPlay();
+    std::unique_lock lock(impl_->mutex);
+    if (impl_->failure && impl_->failureEnded) {
+        const std::string failure = std::move(*impl_->failure);
+        lock.unlock();
+        impl_->Close();
+        throw EMCIDeviceError(failure);
+    }
+    if (impl_->failure) {
+        // The synthesizer failed before this play: it ends at once, and the
+        // next Play raises the cause, as it would have a moment later.
+        impl_->failureEnded = true;
+        const auto ended = impl_->notify;
+        lock.unlock();
+        if (ended) ended();
+        return;
+    }
+    impl_->playWanted = true;
 }
 
 void MediaPlayer::SetOnNotify(std::function<void()> notify) {

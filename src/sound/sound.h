@@ -51,18 +51,26 @@ inline constexpr const char* SoundfontFolder = "/usr/share/sounds/sf2";
 // in Debian's soundfont folder or, for a test, in a folder of its own.
 std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder = SoundfontFolder);
 
-// Starts, ahead of time and on any thread, the synthesizer that the first
-// MediaPlayer to open takes over when it finds the same soundfont: the slow
-// part of opening the music, which does not depend on the music file. An
-// open that comes meanwhile waits for it. Does nothing once a player has
-// opened, when no soundfont is found or when the synthesizer cannot start;
-// the open then meets the same fault and reports it.
+// Starts, ahead of time, the synthesizer that the first MediaPlayer to open
+// takes over when it finds the same soundfont: the slow part of opening the
+// music, which does not depend on the music file. Returns at once; the
+// synthesizer starts on a thread of its own. Does nothing once a player has
+// opened or when no soundfont is found; a synthesizer that cannot start is
+// reported by the player that takes it over.
 void PrepareMusic(const std::vector<std::string>& soundfonts = DefaultSoundfonts());
 
 // MediaPlayer1: plays a MIDI file from a start position in milliseconds to
 // its end, and reports the end of every play once. The synthesizer renders
 // into the shared audio output, mixed under the cues, so the music goes on
 // while a cue holds the game.
+//
+// The open checks at once what it can: the file, its tempo map, that a
+// soundfont is there, the output. The synthesizer starts after it returns,
+// on a thread of the player's own, and a play asked for meanwhile begins
+// when it is ready. Should it fail (a soundfont that does not load, a
+// synthesizer that cannot start), the play waiting for it ends at once and
+// the next Play raises EMCIDeviceError with the cause; the player is then
+// closed.
 //
 // Positions are always milliseconds, measured along the file's tempo map.
 // A play whose start lies at or past the end of the piece plays the whole
@@ -84,10 +92,12 @@ class MediaPlayer {
     void Open(const std::string& fileName);
     void SetTimeFormatMilliseconds();
     void SetStartPosition(int milliseconds);
-    // Starts playing from the start position and returns at once.
+    // Starts playing from the start position and returns at once; raises
+    // the synthesizer's failure after the play it ended.
     void Play();
-    // Called once when a play ends, on the audio thread: the caller hands
-    // it to its own thread. Never called during or after destruction.
+    // Called once when a play ends, on one of the player's threads or, for
+    // a synthesizer already known to have failed, inside Play: the caller
+    // hands it to its own thread. Never called once destruction returns.
     void SetOnNotify(std::function<void()> notify);
 
   private:

@@ -252,5 +252,56 @@ INSTANTIATE_TEST_SUITE_P(
                                   NoSoundfontMessage, DefaultSoundfonts()}),
     [](const auto& testCase) { return testCase.param.name; });
 
+// A soundfont that passes the quick check at the open (its file begins as a
+// soundfont does) but that the synthesizer cannot load.
+struct LateFailure {
+    const char* name;
+    // How long the game waits after the open before it plays: the failure
+    // comes either while the play waits for the synthesizer or before it.
+    std::chrono::milliseconds beforePlay;
+};
+
+void PrintTo(const LateFailure& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class SoundfontThatCannotLoad : public ::testing::TestWithParam<LateFailure> {};
+
+// The open succeeds; the play ends at once, the next Play raises the cause,
+// and after that the player is closed: nothing is heard, nothing ends again.
+TEST_P(SoundfontThatCannotLoad, EndsThePlayAndTheNextPlayRaisesTheCause) {
+    ScratchAudio scratch;
+    test::WriteFile(MusicFile, SimplePiece({{9.0, 0.8}}, 10.5));
+    const std::string broken = (scratch.Dir() / "broken.sf2").string();
+    test::WriteFile(broken, {'R', 'I', 'F', 'F', 8, 0, 0, 0, 's', 'f', 'b', 'k', 0, 0, 0, 0});
+    Notifications ended;
+    {
+        MediaPlayer player({broken});
+        player.SetOnNotify(ended.Callback());
+        player.Open(MusicFile);
+        player.SetStartPosition(MusicLoopStartMs);
+        std::this_thread::sleep_for(GetParam().beforePlay);
+        player.Play();
+        ASSERT_TRUE(ended.WaitFor(1, 5s));
+        player.SetStartPosition(MusicLoopStartMs);
+        try {
+            player.Play();
+            ADD_FAILURE() << "the play after the failure did not raise";
+        } catch (const EMCIDeviceError& error) {
+            EXPECT_EQ(error.what(), "Cannot open the music file g_3.mid: the soundfont " + broken +
+                                        " cannot be loaded");
+        }
+        player.Play();
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(ended.Count(), 1);
+    EXPECT_LT(test::Rms(scratch.Recording(), 0, 10 * test::Rate), 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(When, SoundfontThatCannotLoad,
+                         ::testing::Values(LateFailure{"PlayedAtOnce", 0ms},
+                                           LateFailure{"PlayedAfterTheFailure", 300ms}),
+                         [](const auto& testCase) { return testCase.param.name; });
+
 } // namespace
 } // namespace fifteen

@@ -60,17 +60,29 @@ TEST(MusicThatCannotPlay, IsReportedAndTheDealtBoardPlaysOn) {
     struct Case {
         const char* what;
         bool musicFile;
-        bool soundfont;
+        // The folder of the soundfonts to look for: the system's when empty.
+        std::filesystem::path soundfonts;
         std::string box;
+        // The fault is the synthesizer's alone: it shows after the window.
+        bool late = false;
     };
     test::ScratchAudio emptyFolder(false);
     const auto nowhere = DefaultSoundfonts(emptyFolder.Dir());
+    // A soundfont that looks like one to the open, but does not load.
+    test::ScratchAudio brokenFolder(false);
+    const std::string broken = DefaultSoundfonts(brokenFolder.Dir())[0];
+    std::ofstream(broken, std::ios::binary) << std::string("RIFF\x08\0\0\0sfbk\0\0\0\0", 16);
     const Case cases[] = {
-        {"g_3.mid missing", false, true,
+        {"g_3.mid missing",
+         false,
+         {},
          "Cannot open the music file g_3.mid: the file does not exist."},
-        {"no soundfont found", true, false,
+        {"no soundfont found", true, emptyFolder.Dir(),
          "No General MIDI soundfont is installed (looked for " + nowhere[0] + ", " + nowhere[1] +
              ", " + nowhere[2] + ")"},
+        {"soundfont that does not load", true, brokenFolder.Dir(),
+         "Cannot open the music file g_3.mid: the soundfont " + broken + " cannot be loaded.",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,12 +97,15 @@ TEST(MusicThatCannotPlay, IsReportedAndTheDealtBoardPlaysOn) {
         auto cues = std::make_unique<CueLog>();
         const CueLog& played = *cues;
         std::optional<TForm1> window;
-        window.emplace(
-            game, boxes,
-            SoundDevices{std::make_unique<RealMusic>(c.soundfont ? DefaultSoundfonts() : nowhere),
-                         std::move(cues)});
+        window.emplace(game, boxes,
+                       SoundDevices{std::make_unique<RealMusic>(
+                                        c.soundfonts.empty() ? DefaultSoundfonts()
+                                                             : DefaultSoundfonts(c.soundfonts)),
+                                    std::move(cues)});
+        EXPECT_EQ(boxes.shown.size(), c.late ? 0U : 1U) << "boxes when the window is created";
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 5000));
         EXPECT_EQ(boxes.shown, std::vector<std::string>{c.box});
         ASSERT_TRUE(game.MoveTableFile.IsOpen());
         EXPECT_EQ(game.EmptySlot, 16);
