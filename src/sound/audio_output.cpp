@@ -95,6 +95,7 @@ std::shared_ptr<AudioOutput> AudioOutput::Shared() {
 }
 
 AudioOutput::~AudioOutput() {
+    std::lock_guard lock(mutex_);
     if (state_ != State::Closed) Close();
 }
 
@@ -103,6 +104,7 @@ bool AudioOutput::Open() {
     // is never heard: either gives way to a fresh open of the real one. A
     // try that fails costs a tenth of a second or more, so a standby output
     // tries again only now and then.
+    std::lock_guard lock(mutex_);
     const bool retry = state_ == State::Standby &&
                        std::chrono::steady_clock::now() - standbySince_ >= RetryInterval;
     if (retry || (state_ == State::Audible && OutputRemoved())) Close();
@@ -147,7 +149,10 @@ void AudioOutput::PlayAndWait(Mix_Chunk& chunk) {
     const unsigned long finishedBefore = done.finished;
     const unsigned long mixedBefore = done.blocksMixed;
     lock.unlock();
-    if (Mix_PlayChannel(CueChannel, &chunk, 0) < 0) return;
+    {
+        std::lock_guard opening(mutex_);
+        if (state_ != State::Audible || Mix_PlayChannel(CueChannel, &chunk, 0) < 0) return;
+    }
     lock.lock();
     // The cue's length counts from the first block that holds it. A lost
     // output goes on mixing, so this bounds the wait then as well.
@@ -168,6 +173,7 @@ void AudioOutput::PlayAndWait(Mix_Chunk& chunk) {
 }
 
 void AudioOutput::HookMusic(void (*hook)(void*, Uint8*, int), void* data) {
+    std::lock_guard lock(mutex_);
     hook_ = hook;
     hookData_ = data;
     if (state_ != State::Closed) Mix_HookMusic(hook, data);

@@ -1,12 +1,16 @@
 // The game's one audio output, shared by the cues and the music: SDL audio at
 // 44100 Hz, stereo, signed 16-bit, with SDL_mixer mixing the cue channel over
 // the music hook. Nothing is opened until something is to be played, so a
-// game with music off opens no audio device at start-up.
+// game with music off opens no audio device at start-up. The music opens it
+// from a thread of its own, the cues from the game's: every call is safe
+// from any thread.
 #pragma once
 
 #include <SDL2/SDL_mixer.h>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace fifteen {
 
@@ -35,7 +39,7 @@ class AudioOutput {
     // back. False only when not even the dummy opens.
     bool Open();
     // True when the open output can be heard: anything but the dummy driver.
-    bool Audible() const { return state_ == State::Audible; }
+    bool Audible() const { return state_.load() == State::Audible; }
 
     // Plays `chunk` on the cue channel and returns when it has been heard to
     // its end. The wait is bounded by the chunk's length plus half a second
@@ -55,7 +59,8 @@ class AudioOutput {
     void OpenAnew();
     void Close();
 
-    State state_ = State::Closed;
+    std::mutex mutex_;
+    std::atomic<State> state_ = State::Closed;
     std::chrono::steady_clock::time_point standbySince_;
     void (*hook_)(void*, Uint8*, int) = nullptr;
     void* hookData_ = nullptr;

@@ -149,9 +149,12 @@ void PrepareMusic(const std::vector<std::string>& soundfonts) {
     prepared.ready = std::async(std::launch::async, &StartSynth, *soundfont);
 }
 
+// The piece was written and balanced on TimGM6mb, which the game's package
+// depends on: it comes first, before the system's choice of default, which
+// may be a soundfont many times larger that starts far slower.
 std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder) {
     std::vector<std::string> paths;
-    for (const char* name : {"default-GM.sf2", "TimGM6mb.sf2", "FluidR3_GM.sf2"})
+    for (const char* name : {"TimGM6mb.sf2", "default-GM.sf2", "FluidR3_GM.sf2"})
         paths.push_back((folder / name).string());
     return paths;
 }
@@ -183,6 +186,8 @@ struct MediaPlayer::Impl {
     std::optional<std::string> failure;
     bool failureEnded = false;
     bool closing = false;
+    // Set once the starter has opened the output and hooked the music in.
+    bool outputOpen = false;
     // A play asked for and not yet begun: the audio thread begins it with
     // its next block once the synthesizer is ready.
     bool playWanted = false;
@@ -202,7 +207,8 @@ struct MediaPlayer::Impl {
 };
 
 // Starts the synthesizer on a thread of its own, or takes over the one being
-// prepared for the same soundfont, so that the open returns at once.
+// prepared for the same soundfont, then opens the output, so that the open
+// returns at once.
 void MediaPlayer::Impl::Start(const std::string& soundfont) {
     starter = std::thread([this, soundfont, prepared = TakePrepared()]() mutable {
         ReadySynth ready = prepared.ready.valid() && prepared.soundfont == soundfont
@@ -212,21 +218,29 @@ void MediaPlayer::Impl::Start(const std::string& soundfont) {
     });
 }
 
-// On the starter thread: the synthesizer is ready, or the reason it is not
-// is kept for the next Play to raise. A play that waits for a synthesizer
-// that never comes ends at once.
+// On the starter thread: the synthesizer is ready and the output open, or
+// the reason they are not is kept for the next Play to raise. A play that
+// waits for a synthesizer that never comes ends at once.
 void MediaPlayer::Impl::Adopt(const std::string& soundfont, ReadySynth ready) {
+    const bool playable = ready.result == SynthStart::Started && output->Open();
+    if (playable) {
+        {
+            std::lock_guard lock(mutex);
+            settings = std::move(ready.settings);
+            synth = std::move(ready.synth);
+            outputOpen = true;
+        }
+        output->HookMusic(&Impl::Hook, this);
+        return;
+    }
     std::function<void()> ended;
     {
         std::lock_guard lock(mutex);
-        if (ready.result == SynthStart::Started) {
-            settings = std::move(ready.settings);
-            synth = std::move(ready.synth);
-            return;
-        }
         failure = OpenFailure(fileName, ready.result == SynthStart::NoSoundfont
                                             ? "the soundfont " + soundfont + " cannot be loaded"
-                                            : "the MIDI synthesizer cannot be started");
+                                        : ready.result == SynthStart::NoSynth
+                                            ? "the MIDI synthesizer cannot be started"
+                                            : "there is no sound output");
         if (playWanted && !closing) {
             playWanted = false;
             failureEnded = true;
@@ -296,7 +310,7 @@ std::function<void()> MediaPlayer::Impl::Render(Uint8* stream, int bytes) {
                        fluid_player_get_current_tick(player.get()) >= timing->LengthTicks();
     if (!ended || framesPlayed < AudioOutput::Rate) return {};
     phase = Phase::Idle;
-    return notify;
+    return closing ? nullptr : notify;
 }
 
 namespace {
@@ -321,12 +335,12 @@ void MediaPlayer::Impl::Hook(void* data, Uint8* stream, int bytes) {
 // the first moments after the open can meet one.
 void MediaPlayer::Impl::Close() {
     if (!IsOpen()) return;
-    output->HookMusic(nullptr, nullptr);
     {
         std::lock_guard lock(mutex);
         closing = true;
     }
     starter.join();
+    output->HookMusic(nullptr, nullptr);
     std::lock_guard lock(mutex);
     player.reset();
     synth.reset();
@@ -334,6 +348,7 @@ void MediaPlayer::Impl::Close() {
     failure.reset();
     failureEnded = false;
     closing = false;
+    outputOpen = false;
     playWanted = false;
     phase = Phase::Idle;
     output.reset();
@@ -354,16 +369,11 @@ void MediaPlayer::Open(const std::string& fileName) {
     auto timing = MidiTiming::Parse(midi);
     if (!timing) FailToOpen(fileName, "its MIDI data is damaged");
     const std::string soundfont = FindSoundfont(impl_->soundfonts);
-    // The output opens now, silent until the synthesizer is ready: what it
-    // finds is known at once, and the cues share it.
-    auto output = AudioOutput::Shared();
-    if (!output->Open()) FailToOpen(fileName, "there is no sound output");
     impl_->midi = std::move(midi);
     impl_->timing = std::move(timing);
     impl_->fileName = fileName;
+    impl_->output = AudioOutput::Shared();
     impl_->Start(soundfont);
-    impl_->output = std::move(output);
-    impl_->output->HookMusic(&Impl::Hook, impl_.get());
 }
 
 void MediaPlayer::SetTimeFormatMilliseconds() {
@@ -378,10 +388,14 @@ void MediaPlayer::SetStartPosition(int milliseconds) {
 
 void MediaPlayer::Play() {
     if (!impl_->IsOpen()) return;
+    std::unique_lock lock(impl_->mutex);
     // Each pass brings back an output that was lost meanwhile, so the music
     // returns after a sound server's restart even when no cue is played.
-    if (!NotifyingFromHook) impl_->output->Open();
-    std::unique_lock lock(impl_->mutex);
+    if (impl_->outputOpen && !NotifyingFromHook) {
+        lock.unlock();
+        impl_->output->Open();
+        lock.lock();
+    }
     if (impl_->failure && impl_->failureEnded) {
         const std::string failure = std::move(*impl_->failure);
         lock.unlock();
