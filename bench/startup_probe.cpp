@@ -1,6 +1,6 @@
 // Starts a program under an X server and reports when its window comes up.
 //
-//   startup_probe [--rss-after MS] [--idle MS] -- PROGRAM [ARGS...]
+//   startup_probe [--rss-after MS] [--idle MS] [--audio-file PATH] -- PROGRAM [ARGS...]
 //
 // Prints one line of key=value pairs, times in milliseconds from the fork:
 //   map_ms    the first MapNotify of a top-level window of the program
@@ -8,11 +8,15 @@
 //   rss_kb    the program's resident set size MS milliseconds after the map
 //   idle_cpu_ms  CPU time (user + system) the program used over the next MS
 //                milliseconds, starting when rss_kb was read
+//   sound_ms  the first audible sample in PATH, the file SDL's disk driver
+//             writes the program's output to: the moment the block holding
+//             it reached the file, plus the sample's place in the block
+//   map_to_sound_ms  sound_ms - map_ms
 // Then the program is stopped with SIGTERM. Watching the root window for
 // MapNotify sees the map as it happens; polling for the window would not.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
-
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -20,12 +24,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,10 +58,58 @@ double CpuMs(pid_t pid) {
     const char* p = text.c_str() + close + 2;
     unsigned long utime = 0, stime = 0;
     // Fields after the command: state is field 3; utime and stime are 14 and 15.
-    for (int field = 3; field < 14; ++field) p = std::strchr(p, ' ') + 1;
+    for (int field = 3; field < 14; ++field)
+        p = std::strchr(p, ' ') + 1;
     std::sscanf(p, "%lu %lu", &utime, &stime);
     return 1000.0 * double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
+
+// Watches the file SDL's disk driver writes, a block at a time and at the
+// pace of a real device, for the first sample at or above -60 dBFS: quieter
+// than any note, louder than the synthesizer's rounding.
+class SoundWatch {
+  public:
+    SoundWatch(std::string path, Clock::time_point t0)
+        : path_(std::move(path)), t0_(t0), thread_([this] { Watch(); }) {}
+    ~SoundWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    // Milliseconds from t0, or -1 while nothing audible has come.
+    double FirstMs() const { return firstMs_; }
+
+  private:
+    static constexpr int Threshold = 33;
+    static constexpr double BytesPerMs = 44100 * 4 / 1000.0;
+
+    void Watch() {
+        std::FILE* file = nullptr;
+        std::vector<std::int16_t> block(44100);
+        long offset = 0;
+        while (!stop_ && firstMs_ < 0) {
+            if (!file) file = std::fopen(path_.c_str(), "rb");
+            const std::size_t read =
+                file ? std::fread(block.data(), sizeof(std::int16_t), block.size(), file) : 0;
+            const double seen = MsSince(t0_);
+            for (std::size_t i = 0; i < read && firstMs_ < 0; ++i)
+                if (std::abs(block[i]) >= Threshold)
+                    firstMs_ = seen + (double(i) * sizeof(std::int16_t)) / BytesPerMs;
+            offset += long(read * sizeof(std::int16_t));
+            if (file && read < block.size()) {
+                std::clearerr(file);
+                std::fseek(file, offset, SEEK_SET);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        }
+        if (file) std::fclose(file);
+    }
+
+    std::string path_;
+    Clock::time_point t0_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<double> firstMs_ = -1;
+    std::thread thread_;
+};
 
 bool WaitEvent(Display* display, XEvent& event, double timeoutMs) {
     while (!XPending(display)) {
@@ -74,15 +128,20 @@ bool WaitEvent(Display* display, XEvent& event, double timeoutMs) {
 
 int main(int argc, char** argv) {
     long rssAfter = 0, idleMs = 0;
+    const char* audioFile = nullptr;
     int first = 1;
     for (; first < argc && std::strcmp(argv[first], "--") != 0; ++first) {
         if (!std::strcmp(argv[first], "--rss-after") && first + 1 < argc)
             rssAfter = std::atol(argv[++first]);
         else if (!std::strcmp(argv[first], "--idle") && first + 1 < argc)
             idleMs = std::atol(argv[++first]);
+        else if (!std::strcmp(argv[first], "--audio-file") && first + 1 < argc)
+            audioFile = argv[++first];
     }
     if (first + 1 >= argc) {
-        std::fprintf(stderr, "usage: %s [--rss-after MS] [--idle MS] -- PROGRAM [ARGS...]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--rss-after MS] [--idle MS] [--audio-file PATH] -- PROGRAM "
+                     "[ARGS...]\n",
                      argv[0]);
         return 2;
     }
@@ -100,7 +159,10 @@ int main(int argc, char** argv) {
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
 
+    if (audioFile) std::remove(audioFile);
     const auto t0 = Clock::now();
+    std::optional<SoundWatch> sound;
+    if (audioFile) sound.emplace(audioFile, t0);
     pid_t pid = fork();
     if (pid == 0) {
         execvp(argv[first + 1], argv + first + 1);
@@ -137,11 +199,22 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
         idleCpuMs = CpuMs(pid) - before;
     }
+    double soundMs = -1;
+    if (sound) {
+        const auto limit = Clock::now() + std::chrono::seconds(5);
+        while (sound->FirstMs() < 0 && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        soundMs = sound->FirstMs();
+        sound.reset();
+    }
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    std::printf("map_ms=%.1f paint_ms=%.1f rss_kb=%ld idle_cpu_ms=%.0f\n", mapMs, paintMs, rssKb,
+    std::printf("map_ms=%.1f paint_ms=%.1f rss_kb=%ld idle_cpu_ms=%.0f", mapMs, paintMs, rssKb,
                 idleCpuMs);
+    if (soundMs >= 0 && mapMs >= 0)
+        std::printf(" sound_ms=%.1f map_to_sound_ms=%.1f", soundMs, soundMs - mapMs);
+    std::printf("\n");
     XCloseDisplay(display);
     return mapMs >= 0 ? 0 : 1;
 }
