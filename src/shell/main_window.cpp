@@ -2,12 +2,12 @@
 
 #include "app_title.h"
 #include "engine/deal.h"
+#include "engine/keyboard.h"
 #include "engine/move_table.h"
 #include "engine/tile_moves.h"
 #include "guard.h"
-#include "keyboard.h"
 #include "server_position.h"
-#include "sound/sound.h"
+#include "sound/sound_files.h"
 #include "window_icon.h"
 
 #include <QCloseEvent>
@@ -59,9 +59,9 @@ template <class Handler> void TForm1::Guarded(Handler&& handler) {
     RunGuarded(boxes_, std::forward<Handler>(handler));
 }
 
-TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundDevices devices)
-    : game_(game), boxes_(boxes), settingsBox_(boxes), cues_(std::move(devices.cues)),
-      MediaPlayer1(std::move(devices.music)) {
+TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players)
+    : game_(game), boxes_(boxes), settingsBox_(boxes), cues_(std::move(players.cues)),
+      MediaPlayer1(std::move(players.music)) {
     game_.Form1 = this;
     game_.Cues = cues_.get();
     InitPictures();

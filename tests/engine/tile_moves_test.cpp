@@ -1,6 +1,6 @@
 #include "engine/move_table.h"
 #include "engine/tile_moves.h"
-#include "fake_window.h"
+#include "fake_players.h"
 #include "runtime/io_error.h"
 #include "scratch_dir.h"
 

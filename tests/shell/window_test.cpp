@@ -1,19 +1,18 @@
 // The real window on the offscreen platform, with recording boxes and fake
-// sound devices: the creation sequence, the pictures, clicks and keys.
+// sound players: the creation sequence, the pictures, clicks and keys.
 #include "engine/board.h"
 #include "engine/move_table.h"
+#include "fake_players.h"
 #include "recording_boxes.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
 #include "shell/app_title.h"
 #include "shell/main_window.h"
-#include "sound/sound.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
@@ -21,51 +20,9 @@
 namespace fifteen {
 namespace {
 
-using Log = std::vector<std::string>;
-
-class FakeMusic final : public MusicPlayer {
-  public:
-    FakeMusic(Log& log, const GameState& game, bool openFails)
-        : log_(log), game_(game), openFails_(openFails) {}
-    ~FakeMusic() override { log_.push_back("music destroyed"); }
-    void Open(const std::string& fileName) override {
-        if (openFails_) throw EMCIDeviceError("The music device is not ready");
-        log_.push_back("open " + fileName);
-    }
-    void SetTimeFormatMilliseconds() override { log_.push_back("milliseconds"); }
-    void SetStartPosition(int milliseconds) override {
-        log_.push_back("start " + std::to_string(milliseconds));
-    }
-    void Play() override {
-        log_.push_back(game_.MoveTableFile.IsOpen() ? "play, table open" : "play");
-        playThread = QThread::currentThread();
-    }
-    void SetOnNotify(std::function<void()> notify) override { onNotify = std::move(notify); }
-
-    std::function<void()> onNotify;
-    QThread* playThread = nullptr;
-
-  private:
-    Log& log_;
-    const GameState& game_;
-    bool openFails_;
-};
-
-class FakeCues final : public OwnedCuePlayer {
-  public:
-    explicit FakeCues(Log& log) : log_(log) {}
-    void Play(Cue cue) override {
-        log_.push_back(cue == Cue::Move     ? "move cue"
-                       : cue == Cue::NoMove ? "no-move cue"
-                                            : "win cue");
-        if (whilePlaying) whilePlaying();
-    }
-
-    std::function<void()> whilePlaying;
-
-  private:
-    Log& log_;
-};
+using Log = test::EventLog;
+using test::FakeCues;
+using test::FakeMusic;
 
 const std::string GoodSettings = "[sound]\ntrue\n[music]\ntrue\n";
 
@@ -89,7 +46,7 @@ class Rig {
         auto fakeCues = std::make_unique<FakeCues>(log);
         music = player.get();
         cues = fakeCues.get();
-        window.emplace(game, boxes, SoundDevices{std::move(player), std::move(fakeCues)});
+        window.emplace(game, boxes, SoundPlayers{std::move(player), std::move(fakeCues)});
         shownAt = window->size();
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&*window));
@@ -323,9 +280,9 @@ TEST(Window, OnlyALeftPressAndReleaseOnTheSamePictureClicks) {
         QTest::mouseClick(rig.Handle(), Qt::MiddleButton, {}, at);
     };
     const Case cases[] = {
-        {"click", 12, click, true, {"move cue"}},
+        {"click", 12, click, true, {"cue Move"}},
         {"released outside", 12, releasedOutside, false, {}},
-        {"double click", 11, doubleClick, false, {"no-move cue"}},
+        {"double click", 11, doubleClick, false, {"cue NoMove"}},
         {"right button", 12, rightClick, false, {}},
         {"middle button", 12, middleClick, false, {}},
     };
@@ -350,7 +307,7 @@ TEST(Window, MovingTile12DownAndUpWinsAgainAfterEachEnter) {
         EXPECT_FALSE(rig.window->ImageWin().Visible());
         rig.ClickTile(12);
         EXPECT_TRUE(rig.window->ImageWin().Visible()) << "round " << round;
-        EXPECT_EQ(rig.log, (Log{"move cue", "win cue"})) << "no move cue on the winning move";
+        EXPECT_EQ(rig.log, (Log{"cue Move", "cue Win"})) << "no move cue on the winning move";
         rig.TypeEnter();
     }
     rig.ClickTile(15);
@@ -514,7 +471,7 @@ TEST(Window, TheMusicRestartsOnTheWindowsThreadAndStopsWithTheWindow) {
     EXPECT_TRUE(rig.log.empty()) << "the restart waits for the window's thread";
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.log, (Log{"start 9000", "play, table open"}));
-    EXPECT_EQ(rig.music->playThread, QThread::currentThread());
+    EXPECT_EQ(rig.music->playThread, std::this_thread::get_id());
 
     rig.window.reset();
     EXPECT_EQ(rig.log.back(), "music destroyed");

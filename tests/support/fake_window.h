@@ -1,6 +1,6 @@
-// Stand-ins for the window, its pictures and the cue player. Everything the
-// game does to them goes into one log, in order, so a test can check both
-// what happened and when.
+// Stand-ins for the window and its pictures. Everything the game does to
+// them goes into one log, in order, which the player fakes (fake_players.h)
+// share, so a test can check both what happened and when.
 #pragma once
 
 #include "engine/board.h"
@@ -83,19 +83,6 @@ class FakeWindow final : public GameWindow {
     std::vector<FakePicture> tiles_;
     FakePicture win_{"Win", log};
     FakePicture title_{"Title", log};
-};
-
-class FakeCues final : public CuePlayer {
-  public:
-    explicit FakeCues(EventLog& log) : log_(&log) {}
-    void Play(Cue cue) override {
-        log_->push_back(cue == Cue::Move     ? "cue Move"
-                        : cue == Cue::NoMove ? "cue NoMove"
-                                             : "cue Win");
-    }
-
-  private:
-    EventLog* log_;
 };
 
 } // namespace fifteen::test

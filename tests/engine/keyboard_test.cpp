@@ -1,8 +1,9 @@
 // The keyboard commands over a window of fake pictures.
 #include "engine/board.h"
+#include "engine/keyboard.h"
 #include "engine/move_table.h"
+#include "fake_players.h"
 #include "scratch_dir.h"
-#include "shell/keyboard.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -12,72 +13,26 @@
 namespace fifteen {
 namespace {
 
-class FakePicture final : public Picture {
-  public:
-    FakePicture(std::vector<std::string>& log, std::string name) : log_(log), name_(name) {}
-    int Left() const override { return left; }
-    int Top() const override { return top; }
-    void SetLeft(int value) override { left = value; }
-    void SetTop(int value) override { top = value; }
-    bool Visible() const override { return visible; }
-    void SetVisible(bool value) override {
-        visible = value;
-        log_.push_back(name_ + (value ? " shown" : " hidden"));
-    }
-
-    int left = 0;
-    int top = 0;
-    bool visible = false;
-
-  private:
-    std::vector<std::string>& log_;
-    std::string name_;
-};
-
-class FakeWindow final : public GameWindow {
-  public:
-    FakePicture& ImageP(int k) override { return tiles.at(static_cast<std::size_t>(k - 1)); }
-    FakePicture& ImageWin() override { return win; }
-    FakePicture& ImageFon2() override { return title; }
-    void RepaintNow() override { log.push_back("repaint"); }
-    void CloseWindow() override { log.push_back("close"); }
-
-    std::vector<std::string> log;
-    std::vector<FakePicture> tiles = MakeTiles(log);
-    FakePicture win{log, "win"};
-    FakePicture title{log, "title"};
-
-  private:
-    static std::vector<FakePicture> MakeTiles(std::vector<std::string>& log) {
-        std::vector<FakePicture> tiles;
-        for (int k = 1; k <= TileCount; ++k)
-            tiles.emplace_back(log, "tile");
-        return tiles;
-    }
-};
-
-class RecordingCues final : public CuePlayer {
-  public:
-    explicit RecordingCues(std::vector<std::string>& log) : log_(log) {}
-    void Play(Cue cue) override { log_.push_back(cue == Cue::Win ? "win sound" : "cue"); }
-
-  private:
-    std::vector<std::string>& log_;
-};
+using test::EventLog;
 
 enum class Board { Untouched, Dealt, Solved };
 
+// The tiles start at their design positions, off the grid, as before the
+// first deal.
 struct Game {
-    FakeWindow window;
-    RecordingCues cues{window.log};
+    test::FakeWindow window;
+    test::FakeCues cues{window.log};
     GameState state;
 
     Game() {
         state.Form1 = &window;
         state.Cues = &cues;
-        // Tiles off the grid, as before the first deal.
-        for (int k = 1; k <= TileCount; ++k)
-            window.ImageP(k).left = k;
+    }
+    // The pictures up before typing, left out of the log.
+    void Show(bool title, bool win) {
+        window.ImageFon2().SetVisible(title);
+        window.ImageWin().SetVisible(win);
+        window.log.clear();
     }
     void Type(const std::string& keys) {
         for (char key : keys)
@@ -87,15 +42,15 @@ struct Game {
         bool home = true;
         bool onGrid = true;
         for (int k = 1; k <= TileCount; ++k) {
-            const FakePicture& tile = window.ImageP(k);
-            home = home && tile.left == HomeLeft(k) && tile.top == HomeTop(k);
-            onGrid = onGrid && SlotOfPosition(tile.left, tile.top) != 0;
+            const Picture& tile = window.ImageP(k);
+            home = home && tile.Left() == HomeLeft(k) && tile.Top() == HomeTop(k);
+            onGrid = onGrid && SlotOfPosition(tile.Left(), tile.Top()) != 0;
         }
         if (home) return Board::Solved;
         return onGrid ? Board::Dealt : Board::Untouched;
     }
     int WinSounds() const {
-        return static_cast<int>(std::count(window.log.begin(), window.log.end(), "win sound"));
+        return static_cast<int>(std::count(window.log.begin(), window.log.end(), "cue Win"));
     }
 };
 
@@ -120,15 +75,15 @@ TEST_P(KeyboardTable, TypedCharactersHaveTheirEffect) {
     Game game;
     game.state.SoundOn = true;
     game.state.CodeBuffer = c.buffer;
-    game.window.title.visible = c.title;
-    game.window.win.visible = c.win;
+    game.Show(c.title, c.win);
 
     game.Type(c.typed);
 
     EXPECT_EQ(game.state.SoundOn, c.soundOn);
     EXPECT_EQ(game.BoardState(), c.board);
-    EXPECT_EQ(game.window.win.visible, c.winVisible);
-    EXPECT_EQ(game.window.title.visible, c.title) << "nothing typed touches the title picture";
+    EXPECT_EQ(game.window.ImageWin().Visible(), c.winVisible);
+    EXPECT_EQ(game.window.ImageFon2().Visible(), c.title)
+        << "nothing typed touches the title picture";
     EXPECT_EQ(game.WinSounds(), c.winSounds);
     EXPECT_EQ(game.state.CodeBuffer, c.bufferAfter);
     if (c.board != Board::Untouched) {
@@ -181,14 +136,14 @@ TEST(Keyboard, GiveUpShowsTheWinPictureOnScreenBeforeTheSound) {
     Game game;
     game.state.SoundOn = true;
     game.Type("gamester");
-    const std::vector<std::string> tail(game.window.log.end() - 3, game.window.log.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"win shown", "repaint", "win sound"}));
+    const EventLog tail(game.window.log.end() - 3, game.window.log.end());
+    EXPECT_EQ(tail, (EventLog{"Win shown", "repaint", "cue Win"}));
 }
 
 TEST(Keyboard, GiveUpIsSilentWithTheSoundOff) {
     Game game;
     game.Type("gamester");
-    EXPECT_TRUE(game.window.win.visible);
+    EXPECT_TRUE(game.window.ImageWin().Visible());
     EXPECT_EQ(game.WinSounds(), 0);
 }
 
@@ -203,8 +158,7 @@ TEST(Keyboard, EscClosesTheTableAndTheWindowAndEmptiesTheBuffer) {
         game.Type(std::string(1, EscKey));
 
         EXPECT_FALSE(game.state.MoveTableFile.IsOpen());
-        EXPECT_EQ(game.window.log, std::vector<std::string>{"close"})
-            << "table open: " << tableOpen;
+        EXPECT_EQ(game.window.log, EventLog{"close"}) << "table open: " << tableOpen;
         EXPECT_EQ(game.state.CodeBuffer, "");
     }
 }
