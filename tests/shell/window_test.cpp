@@ -2,6 +2,7 @@
 // sound devices: the creation sequence, the pictures, clicks and keys.
 #include "engine/board.h"
 #include "engine/move_table.h"
+#include "open_files.h"
 #include "recording_boxes.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
@@ -115,8 +116,7 @@ class Rig {
     bool AtDesignPositions() {
         for (int k = 1; k <= TileCount; ++k) {
             const TImage& tile = window->ImageP(k);
-            if (tile.pos() != QPoint(17 + 87 * ((k - 1) % 4), 15 + 87 * ((k - 1) / 4)))
-                return false;
+            if (tile.pos() != QPoint(DesignLeft(k), DesignTop(k))) return false;
         }
         return true;
     }
@@ -212,6 +212,42 @@ INSTANTIATE_TEST_SUITE_P(
         return "case" + std::to_string(param.index);
     });
 
+// Notes what the creation sequence had done when the settings box came up.
+class SettingsStepBoxes final : public ErrorBoxes {
+  public:
+    explicit SettingsStepBoxes(const GameState& game) : game_(game) {}
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void ShowSettingsError() override {
+        ++settingsBoxes;
+        userIniOpen = test::HoldsOpen(SettingsFileName);
+        winPictureVisible = game_.Form1->ImageWin().Visible();
+    }
+
+    std::vector<std::string> errors;
+    int settingsBoxes = 0;
+    bool userIniOpen = false;
+    bool winPictureVisible = false;
+
+  private:
+    const GameState& game_;
+};
+
+TEST(Window, TheSettingsBoxComesOnceUserIniIsClosedAndBeforeTheNextStep) {
+    test::ScratchWorkingDir dir;
+    dir.Write(SettingsFileName, "[Sound]\ntrue\n[music]\nfalse\n");
+    dir.CopyIn(std::filesystem::path(FIFTEEN_DATA_DIR) / MoveTableName);
+    GameState game;
+    SettingsStepBoxes boxes(game);
+    TForm1 window(game, boxes, SoundDevices{});
+
+    EXPECT_EQ(boxes.settingsBoxes, 1);
+    EXPECT_FALSE(boxes.userIniOpen);
+    EXPECT_TRUE(boxes.winPictureVisible) << "the win picture is hidden only after the box";
+    EXPECT_TRUE(boxes.errors.empty());
+    EXPECT_FALSE(window.ImageWin().Visible());
+    EXPECT_TRUE(game.MoveTableFile.IsOpen()) << "the sequence went on";
+}
+
 TEST(Window, IsABorderlessCentredSquareThatShrinksWhenTheTitleGoes) {
     Rig rig;
     TForm1& window = *rig.window;
@@ -239,8 +275,8 @@ TEST(Window, ARefitFollowsATileMovedPastTheEdge) {
     rig.SolvedBoard();
     const QPoint placed = window.pos();
     rig.ClickTile(12);
-    EXPECT_EQ(window.ImageP(12).pos(), QPoint(HomeLeft(12) + 107, HomeTop(12)));
-    EXPECT_EQ(window.size(), QSize(HomeLeft(12) + 107 + 95, 453));
+    EXPECT_EQ(window.ImageP(12).pos(), QPoint(HomeLeft(12) + GridStep, HomeTop(12)));
+    EXPECT_EQ(window.size(), QSize(HomeLeft(12) + GridStep + TileSize, 453));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_EQ(window.pos(), placed);
 }
