@@ -4,6 +4,7 @@
 #include "engine/move_table.h"
 #include "open_files.h"
 #include "recording_boxes.h"
+#include "row_name.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
 #include "shell/app_title.h"
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 namespace fifteen {
@@ -140,14 +142,18 @@ class Rig {
 const Log MusicStarted{"open g_3.mid", "milliseconds", "start 9000", "play"};
 
 struct CreationCase {
-    const char* what;
-    Files files;
-    std::vector<std::string> boxes;
-    bool winVisible;
-    bool tableOpen;
-    bool dealt;
-    Log music;
+    const char* what = "";
+    Files files{};
+    std::vector<std::string> boxes{};
+    bool winVisible = false;
+    bool tableOpen = true;
+    bool dealt = true;
+    Log music{};
 };
+
+void PrintTo(const CreationCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class CreationSequence : public testing::TestWithParam<CreationCase> {};
 
@@ -175,42 +181,35 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, CreationSequence,
     testing::Values(
         // The music starts before the move table is opened.
-        CreationCase{"all files", {}, {}, false, true, true, MusicStarted},
-        CreationCase{"music off", {"[sound]\ntrue\n[music]\nfalse\n"}, {}, false, true, true, {}},
-        CreationCase{
-            "User.ini missing", {std::nullopt}, {"File not found."}, true, false, false, {}},
+        CreationCase{.what = "all files", .music = MusicStarted},
+        CreationCase{.what = "music off", .files = {.userIni = "[sound]\ntrue\n[music]\nfalse\n"}},
+        CreationCase{.what = "User.ini missing",
+                     .files = {.userIni = std::nullopt},
+                     .boxes = {"File not found."},
+                     .winVisible = true,
+                     .tableOpen = false,
+                     .dealt = false},
         // Music that cannot open is reported, and the game goes on without it.
-        CreationCase{"music cannot open",
-                     {GoodSettings, true, true},
-                     {"The music device is not ready."},
-                     false,
-                     true,
-                     true,
-                     {}},
-        CreationCase{"music cannot open, Napr.ini missing",
-                     {GoodSettings, false, true},
-                     {"The music device is not ready.", "File not found."},
-                     false,
-                     false,
-                     false,
-                     {}},
-        CreationCase{"Napr.ini missing",
-                     {GoodSettings, false},
-                     {"File not found."},
-                     false,
-                     false,
-                     false,
-                     MusicStarted},
-        CreationCase{"User.ini malformed, Napr.ini missing",
-                     {"[Sound]\ntrue\n", false},
-                     {test::SettingsBoxShown, "File not found."},
-                     false,
-                     false,
-                     false,
-                     {}}),
-    [](const testing::TestParamInfo<CreationCase>& param) {
-        return "case" + std::to_string(param.index);
-    });
+        CreationCase{.what = "music cannot open",
+                     .files = {.musicFails = true},
+                     .boxes = {"The music device is not ready."}},
+        CreationCase{.what = "music cannot open, Napr.ini missing",
+                     .files = {.moveTable = false, .musicFails = true},
+                     .boxes = {"The music device is not ready.", "File not found."},
+                     .tableOpen = false,
+                     .dealt = false},
+        CreationCase{.what = "Napr.ini missing",
+                     .files = {.moveTable = false},
+                     .boxes = {"File not found."},
+                     .tableOpen = false,
+                     .dealt = false,
+                     .music = MusicStarted},
+        CreationCase{.what = "User.ini malformed, Napr.ini missing",
+                     .files = {.userIni = "[Sound]\ntrue\n", .moveTable = false},
+                     .boxes = {test::SettingsBoxShown, "File not found."},
+                     .tableOpen = false,
+                     .dealt = false}),
+    test::RowNameFromWhat());
 
 // Notes what the creation sequence had done when the settings box came up.
 class SettingsStepBoxes final : public ErrorBoxes {
@@ -270,7 +269,7 @@ TEST(Window, IsABorderlessCentredSquareThatShrinksWhenTheTitleGoes) {
 // A table whose one record sends tile 12 right, past the board's edge: the
 // window grows to show the tile whole, and stays where it is.
 TEST(Window, ARefitFollowsATileMovedPastTheEdge) {
-    Rig rig({GoodSettings, true, false, "16 12 2\n"});
+    Rig rig({.moveTableText = "16 12 2\n"});
     TForm1& window = *rig.window;
     rig.SolvedBoard();
     const QPoint placed = window.pos();
@@ -443,7 +442,7 @@ TEST(Window, AClickDuringACueIsHandledAfterTheFirstClick) {
 
 TEST(Window, EscClosesTheWindowWithOrWithoutAnOpenTable) {
     for (const bool tableFile : {true, false}) {
-        Rig rig({GoodSettings, tableFile});
+        Rig rig({.moveTable = tableFile});
         const std::size_t boxesBefore = rig.boxes.shown.size();
         rig.TypeEsc();
         EXPECT_FALSE(rig.window->isVisible()) << "table file: " << tableFile;
@@ -535,7 +534,7 @@ TEST(Window, KeysThatTypeNoCharacterReachNoHandler) {
 }
 
 TEST(Window, TileClicksFailInTheBoxWhenTheTableIsNotOpen) {
-    Rig rig({GoodSettings, false});
+    Rig rig({.moveTable = false});
     rig.ClickAt({200, 200});
     rig.TypeEnter();
     rig.ClickTile(1);
