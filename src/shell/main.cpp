@@ -16,14 +16,9 @@ namespace {
 // window reads the file again, and reports what is wrong with it, when it is
 // created. Knowing early lets the music's slow start run beside Qt's.
 bool SettingsAskForMusic() {
-    class QuietBox final : public fifteen::SettingsErrorBox {
-      public:
-        void Show() override {}
-    };
     fifteen::GameState scratch;
-    QuietBox box;
     try {
-        fifteen::ReadSettings(scratch, box);
+        fifteen::ReadSettings(scratch);
     } catch (const std::exception&) {
         return false;
     }

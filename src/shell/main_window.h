@@ -12,7 +12,6 @@
 #include "engine/game_state.h"
 #include "error_boxes.h"
 #include "picture_widget.h"
-#include "settings/settings.h"
 #include "sound/players.h"
 
 #include <QWidget>
@@ -50,15 +49,6 @@ class TForm1 final : public QWidget, public GameWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    class SettingsBox final : public SettingsErrorBox {
-      public:
-        explicit SettingsBox(ErrorBoxes& boxes) : boxes_(boxes) {}
-        void Show() override { boxes_.ShowSettingsError(); }
-
-      private:
-        ErrorBoxes& boxes_;
-    };
-
     TImage* AddPicture(const QString& name, int left, int top);
     void AddTile(int k);
     void FitToChildren();
@@ -68,7 +58,6 @@ class TForm1 final : public QWidget, public GameWindow {
 
     GameState& game_;
     ErrorBoxes& boxes_;
-    SettingsBox settingsBox_;
     std::unique_ptr<CuePlayer> cues_;
     std::unique_ptr<MusicPlayer> MediaPlayer1;
     TImage* imageFon_ = nullptr;

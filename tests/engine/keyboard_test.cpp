@@ -3,10 +3,12 @@
 #include "engine/keyboard.h"
 #include "engine/move_table.h"
 #include "fake_players.h"
+#include "row_name.h"
 #include "scratch_dir.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,18 +57,22 @@ struct Game {
 };
 
 struct KeyCase {
-    const char* what;
-    bool title;
-    bool win;
-    std::string buffer; // CodeBuffer before typing
-    std::string typed;
+    const char* what = "";
+    bool title = false;   // the title picture up before typing
+    bool win = false;     // the win picture up before typing
+    std::string buffer{}; // CodeBuffer before typing
+    std::string typed{};
     // expected
-    bool soundOn; // starting from true
-    Board board;
-    bool winVisible;
-    int winSounds;
-    std::string bufferAfter;
+    bool soundOn = true; // starting from true
+    Board board = Board::Untouched;
+    bool winVisible = false;
+    int winSounds = 0;
+    std::string bufferAfter{};
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class KeyboardTable : public testing::TestWithParam<KeyCase> {};
 
@@ -96,41 +102,70 @@ const std::string Enter(1, EnterKey);
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyboardTable,
-    testing::Values(KeyCase{"m flips the sound", false, false, "", "m", false, Board::Untouched,
-                            false, 0, ""},
-                    KeyCase{"every m flips, also under both pictures", true, true, "", "mmm", false,
-                            Board::Untouched, true, 0, ""},
-                    KeyCase{"upper-case M and R only empty the buffer", false, false, "ga", "MR",
-                            true, Board::Untouched, false, 0, ""},
-                    KeyCase{"r deals once both pictures are gone", false, false, "es", "r", true,
-                            Board::Dealt, false, 0, ""},
-                    KeyCase{"r under the title stays in the buffer", true, false, "", "r", true,
-                            Board::Untouched, false, 0, "r"},
-                    KeyCase{"r under the win picture stays in the buffer", false, true, "", "r",
-                            true, Board::Untouched, true, 0, "r"},
-                    KeyCase{"the give-up code lays the board out solved", false, false, "",
-                            "gamester", true, Board::Solved, true, 1, ""},
-                    KeyCase{"the give-up code works beneath the title", true, false, "", "gamester",
-                            true, Board::Solved, true, 1, ""},
-                    KeyCase{"the give-up code does nothing while the win picture is up", false,
-                            true, "", "gamester", true, Board::Untouched, true, 0, "gamester"},
-                    KeyCase{"a space before the code gives a clean start", false, false, "ste",
-                            " gamester", true, Board::Solved, true, 1, ""},
-                    KeyCase{"an r left in the buffer loses the code and flips the sound", true,
-                            false, "", "rgamester", false, Board::Untouched, false, 0, "ester"},
-                    KeyCase{"a ninth code letter empties the buffer", false, false, "", "ttttttttt",
-                            true, Board::Untouched, false, 0, ""},
-                    KeyCase{"eight code letters stay", false, false, "", "ssssssss", true,
-                            Board::Untouched, false, 0, "ssssssss"},
-                    KeyCase{"Enter hides the win picture and leaves the tiles", false, true, "ga",
-                            Enter, true, Board::Untouched, false, 0, ""},
-                    KeyCase{"Enter without the win picture only empties the buffer", false, false,
-                            "ga", Enter, true, Board::Untouched, false, 0, ""},
-                    KeyCase{"Enter then the code again: a second win", false, false, "",
-                            "gamester" + Enter + "gamester", true, Board::Solved, true, 2, ""}),
-    [](const testing::TestParamInfo<KeyCase>& param) {
-        return "case" + std::to_string(param.index);
-    });
+    testing::Values(
+        KeyCase{.what = "m flips the sound", .typed = "m", .soundOn = false},
+        KeyCase{.what = "every m flips, also under both pictures",
+                .title = true,
+                .win = true,
+                .typed = "mmm",
+                .soundOn = false,
+                .winVisible = true},
+        KeyCase{.what = "upper-case M and R only empty the buffer", .buffer = "ga", .typed = "MR"},
+        KeyCase{.what = "r deals once both pictures are gone",
+                .buffer = "es",
+                .typed = "r",
+                .board = Board::Dealt},
+        KeyCase{.what = "r under the title stays in the buffer",
+                .title = true,
+                .typed = "r",
+                .bufferAfter = "r"},
+        KeyCase{.what = "r under the win picture stays in the buffer",
+                .win = true,
+                .typed = "r",
+                .winVisible = true,
+                .bufferAfter = "r"},
+        KeyCase{.what = "the give-up code lays the board out solved",
+                .typed = "gamester",
+                .board = Board::Solved,
+                .winVisible = true,
+                .winSounds = 1},
+        KeyCase{.what = "the give-up code works beneath the title",
+                .title = true,
+                .typed = "gamester",
+                .board = Board::Solved,
+                .winVisible = true,
+                .winSounds = 1},
+        KeyCase{.what = "the give-up code does nothing while the win picture is up",
+                .win = true,
+                .typed = "gamester",
+                .winVisible = true,
+                .bufferAfter = "gamester"},
+        KeyCase{.what = "a space before the code gives a clean start",
+                .buffer = "ste",
+                .typed = " gamester",
+                .board = Board::Solved,
+                .winVisible = true,
+                .winSounds = 1},
+        KeyCase{.what = "an r left in the buffer loses the code and flips the sound",
+                .title = true,
+                .typed = "rgamester",
+                .soundOn = false,
+                .bufferAfter = "ester"},
+        KeyCase{.what = "a ninth code letter empties the buffer", .typed = "ttttttttt"},
+        KeyCase{.what = "eight code letters stay", .typed = "ssssssss", .bufferAfter = "ssssssss"},
+        KeyCase{.what = "Enter hides the win picture and leaves the tiles",
+                .win = true,
+                .buffer = "ga",
+                .typed = Enter},
+        KeyCase{.what = "Enter without the win picture only empties the buffer",
+                .buffer = "ga",
+                .typed = Enter},
+        KeyCase{.what = "Enter then the code again: a second win",
+                .typed = "gamester" + Enter + "gamester",
+                .board = Board::Solved,
+                .winVisible = true,
+                .winSounds = 2}),
+    test::RowNameFromWhat());
 
 TEST(Keyboard, GiveUpShowsTheWinPictureOnScreenBeforeTheSound) {
     Game game;

@@ -49,6 +49,13 @@ TEST(Guard, ShowsAnEscapingErrorOnceAndGoesOn) {
     EXPECT_EQ(after, 1);
 }
 
+TEST(Guard, LetsNothingEscapeNotEvenAnExceptionWithoutAMessage) {
+    test::RecordingBoxes boxes;
+    EXPECT_NO_THROW(RunGuarded(boxes, [] { throw 42; }));
+    EXPECT_NO_THROW(RunGuarded(boxes, [] { throw std::string("not an exception class"); }));
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Unknown error.", "Unknown error."}));
+}
+
 struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::Question;
     QString caption;

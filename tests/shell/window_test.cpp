@@ -3,7 +3,9 @@
 #include "engine/board.h"
 #include "engine/move_table.h"
 #include "fake_players.h"
+#include "open_files.h"
 #include "recording_boxes.h"
+#include "row_name.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
 #include "shell/app_title.h"
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 namespace fifteen {
@@ -72,8 +75,7 @@ class Rig {
     bool AtDesignPositions() {
         for (int k = 1; k <= TileCount; ++k) {
             const TImage& tile = window->ImageP(k);
-            if (tile.pos() != QPoint(17 + 87 * ((k - 1) % 4), 15 + 87 * ((k - 1) / 4)))
-                return false;
+            if (tile.pos() != QPoint(DesignLeft(k), DesignTop(k))) return false;
         }
         return true;
     }
@@ -97,14 +99,18 @@ class Rig {
 const Log MusicStarted{"open g_3.mid", "milliseconds", "start 9000", "play"};
 
 struct CreationCase {
-    const char* what;
-    Files files;
-    std::vector<std::string> boxes;
-    bool winVisible;
-    bool tableOpen;
-    bool dealt;
-    Log music;
+    const char* what = "";
+    Files files{};
+    std::vector<std::string> boxes{};
+    bool winVisible = false;
+    bool tableOpen = true;
+    bool dealt = true;
+    Log music{};
 };
+
+void PrintTo(const CreationCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class CreationSequence : public testing::TestWithParam<CreationCase> {};
 
@@ -132,42 +138,71 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, CreationSequence,
     testing::Values(
         // The music starts before the move table is opened.
-        CreationCase{"all files", {}, {}, false, true, true, MusicStarted},
-        CreationCase{"music off", {"[sound]\ntrue\n[music]\nfalse\n"}, {}, false, true, true, {}},
-        CreationCase{
-            "User.ini missing", {std::nullopt}, {"File not found."}, true, false, false, {}},
+        CreationCase{.what = "all files", .music = MusicStarted},
+        CreationCase{.what = "music off", .files = {.userIni = "[sound]\ntrue\n[music]\nfalse\n"}},
+        CreationCase{.what = "User.ini missing",
+                     .files = {.userIni = std::nullopt},
+                     .boxes = {"File not found."},
+                     .winVisible = true,
+                     .tableOpen = false,
+                     .dealt = false},
         // Music that cannot open is reported, and the game goes on without it.
-        CreationCase{"music cannot open",
-                     {GoodSettings, true, true},
-                     {"The music device is not ready."},
-                     false,
-                     true,
-                     true,
-                     {}},
-        CreationCase{"music cannot open, Napr.ini missing",
-                     {GoodSettings, false, true},
-                     {"The music device is not ready.", "File not found."},
-                     false,
-                     false,
-                     false,
-                     {}},
-        CreationCase{"Napr.ini missing",
-                     {GoodSettings, false},
-                     {"File not found."},
-                     false,
-                     false,
-                     false,
-                     MusicStarted},
-        CreationCase{"User.ini malformed, Napr.ini missing",
-                     {"[Sound]\ntrue\n", false},
-                     {test::SettingsBoxShown, "File not found."},
-                     false,
-                     false,
-                     false,
-                     {}}),
-    [](const testing::TestParamInfo<CreationCase>& param) {
-        return "case" + std::to_string(param.index);
-    });
+        CreationCase{.what = "music cannot open",
+                     .files = {.musicFails = true},
+                     .boxes = {"The music device is not ready."}},
+        CreationCase{.what = "music cannot open, Napr.ini missing",
+                     .files = {.moveTable = false, .musicFails = true},
+                     .boxes = {"The music device is not ready.", "File not found."},
+                     .tableOpen = false,
+                     .dealt = false},
+        CreationCase{.what = "Napr.ini missing",
+                     .files = {.moveTable = false},
+                     .boxes = {"File not found."},
+                     .tableOpen = false,
+                     .dealt = false,
+                     .music = MusicStarted},
+        CreationCase{.what = "User.ini malformed, Napr.ini missing",
+                     .files = {.userIni = "[Sound]\ntrue\n", .moveTable = false},
+                     .boxes = {test::SettingsBoxShown, "File not found."},
+                     .tableOpen = false,
+                     .dealt = false}),
+    test::RowNameFromWhat());
+
+// Notes what the creation sequence had done when the settings box came up.
+class SettingsStepBoxes final : public ErrorBoxes {
+  public:
+    explicit SettingsStepBoxes(const GameState& game) : game_(game) {}
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void ShowSettingsError() override {
+        ++settingsBoxes;
+        userIniOpen = test::HoldsOpen(SettingsFileName);
+        winPictureVisible = game_.Form1->ImageWin().Visible();
+    }
+
+    std::vector<std::string> errors;
+    int settingsBoxes = 0;
+    bool userIniOpen = false;
+    bool winPictureVisible = false;
+
+  private:
+    const GameState& game_;
+};
+
+TEST(Window, TheSettingsBoxComesOnceUserIniIsClosedAndBeforeTheNextStep) {
+    test::ScratchWorkingDir dir;
+    dir.Write(SettingsFileName, "[Sound]\ntrue\n[music]\nfalse\n");
+    dir.CopyIn(std::filesystem::path(FIFTEEN_DATA_DIR) / MoveTableName);
+    GameState game;
+    SettingsStepBoxes boxes(game);
+    TForm1 window(game, boxes, SoundPlayers{});
+
+    EXPECT_EQ(boxes.settingsBoxes, 1);
+    EXPECT_FALSE(boxes.userIniOpen);
+    EXPECT_TRUE(boxes.winPictureVisible) << "the win picture is hidden only after the box";
+    EXPECT_TRUE(boxes.errors.empty());
+    EXPECT_FALSE(window.ImageWin().Visible());
+    EXPECT_TRUE(game.MoveTableFile.IsOpen()) << "the sequence went on";
+}
 
 TEST(Window, IsABorderlessCentredSquareThatShrinksWhenTheTitleGoes) {
     Rig rig;
@@ -191,13 +226,13 @@ TEST(Window, IsABorderlessCentredSquareThatShrinksWhenTheTitleGoes) {
 // A table whose one record sends tile 12 right, past the board's edge: the
 // window grows to show the tile whole, and stays where it is.
 TEST(Window, ARefitFollowsATileMovedPastTheEdge) {
-    Rig rig({GoodSettings, true, false, "16 12 2\n"});
+    Rig rig({.moveTableText = "16 12 2\n"});
     TForm1& window = *rig.window;
     rig.SolvedBoard();
     const QPoint placed = window.pos();
     rig.ClickTile(12);
-    EXPECT_EQ(window.ImageP(12).pos(), QPoint(HomeLeft(12) + 107, HomeTop(12)));
-    EXPECT_EQ(window.size(), QSize(HomeLeft(12) + 107 + 95, 453));
+    EXPECT_EQ(window.ImageP(12).pos(), QPoint(HomeLeft(12) + GridStep, HomeTop(12)));
+    EXPECT_EQ(window.size(), QSize(HomeLeft(12) + GridStep + TileSize, 453));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_EQ(window.pos(), placed);
 }
@@ -364,7 +399,7 @@ TEST(Window, AClickDuringACueIsHandledAfterTheFirstClick) {
 
 TEST(Window, EscClosesTheWindowWithOrWithoutAnOpenTable) {
     for (const bool tableFile : {true, false}) {
-        Rig rig({GoodSettings, tableFile});
+        Rig rig({.moveTable = tableFile});
         const std::size_t boxesBefore = rig.boxes.shown.size();
         rig.TypeEsc();
         EXPECT_FALSE(rig.window->isVisible()) << "table file: " << tableFile;
@@ -456,7 +491,7 @@ TEST(Window, KeysThatTypeNoCharacterReachNoHandler) {
 }
 
 TEST(Window, TileClicksFailInTheBoxWhenTheTableIsNotOpen) {
-    Rig rig({GoodSettings, false});
+    Rig rig({.moveTable = false});
     rig.ClickAt({200, 200});
     rig.TypeEnter();
     rig.ClickTile(1);

@@ -79,8 +79,7 @@ TEST(MusicThatCannotPlay, IsReportedAndTheDealtBoardPlaysOn) {
         const int beside = TileInSlot(*window, 12);
         ASSERT_NE(beside, 0) << "the board is dealt";
         Click(*window, window->ImageP(beside));
-        EXPECT_EQ(window->ImageP(beside).pos(),
-                  QPoint(GridLeft + 3 * GridStep, GridTop + 3 * GridStep));
+        EXPECT_EQ(window->ImageP(beside).pos(), QPoint(LeftOfSlot(16), TopOfSlot(16)));
         EXPECT_EQ(played, test::EventLog{"cue Move"});
 
         // From the laid-out board, tile 12 down and up again wins.

@@ -51,10 +51,9 @@ class FakePicture final : public Picture {
 class FakeWindow final : public GameWindow {
   public:
     FakeWindow() {
-        // The design positions: home order on an 87-pixel pitch from (17, 15).
         for (int k = 1; k <= TileCount; ++k) {
             tiles_.emplace_back("P" + std::to_string(k), log);
-            tiles_.back().Put(17 + (k - 1) % 4 * 87, 15 + (k - 1) / 4 * 87);
+            tiles_.back().Put(DesignLeft(k), DesignTop(k));
         }
     }
 
@@ -70,9 +69,7 @@ class FakeWindow final : public GameWindow {
     void Arrange(const std::array<int, 17>& tileAt) {
         for (int slot = 1; slot <= 16; ++slot) {
             const int k = tileAt[static_cast<std::size_t>(slot)];
-            if (k != 0)
-                Tile(k).Put(GridLeft + (slot - 1) % 4 * GridStep,
-                            GridTop + (slot - 1) / 4 * GridStep);
+            if (k != 0) Tile(k).Put(LeftOfSlot(slot), TopOfSlot(slot));
         }
     }
     void ArrangeHome() { Arrange({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}); }
