@@ -12,7 +12,6 @@
 // MapNotify sees the map as it happens; polling for the window would not.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
-
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -52,7 +51,8 @@ double CpuMs(pid_t pid) {
     const char* p = text.c_str() + close + 2;
     unsigned long utime = 0, stime = 0;
     // Fields after the command: state is field 3; utime and stime are 14 and 15.
-    for (int field = 3; field < 14; ++field) p = std::strchr(p, ' ') + 1;
+    for (int field = 3; field < 14; ++field)
+        p = std::strchr(p, ' ') + 1;
     std::sscanf(p, "%lu %lu", &utime, &stime);
     return 1000.0 * double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }

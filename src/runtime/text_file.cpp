@@ -79,7 +79,7 @@ void TextFile::Open(const std::string& name) {
     // could feed the readers forever.
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) RaiseFromErrno(errno);
-    struct stat info {};
+    struct stat info = {};
     int err = 0;
     if (::fstat(fd, &info) != 0) {
         err = errno;
