@@ -5,7 +5,6 @@
 #include "engine/keyboard.h"
 #include "engine/move_table.h"
 #include "engine/tile_moves.h"
-#include "guard.h"
 #include "server_position.h"
 #include "settings/settings.h"
 #include "sound/sound_files.h"

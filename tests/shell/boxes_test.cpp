@@ -3,7 +3,6 @@
 #include "runtime/io_error.h"
 #include "settings/settings.h"
 #include "shell/app_title.h"
-#include "shell/guard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
