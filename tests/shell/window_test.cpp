@@ -59,6 +59,17 @@ class Rig {
     // A left click at window coordinates, routed by Qt to the picture there.
     void ClickAt(QPoint at) { QTest::mouseClick(Handle(), Qt::LeftButton, {}, at); }
     void ClickTile(int k) { ClickAt(Centre(window->ImageP(k))); }
+    // A left click on `picture` that waits in the event queue, as one made
+    // while the game is busy with a cue does.
+    static void QueueClick(TImage& picture) {
+        const QPointF at = picture.rect().center();
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                &picture,
+                new QMouseEvent(type, at, picture.mapToGlobal(at), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                {}));
+    }
     void Type(const QString& text) {
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, &*window, Qt::Key_unknown, QString(c), {});
@@ -384,12 +395,7 @@ TEST(Window, AClickDuringACueIsHandledAfterTheFirstClick) {
     rig.cues->whilePlaying = [&] {
         tile11LeftAtCue.push_back(tile11.Left());
         if (tile11LeftAtCue.size() > 1) return;
-        const QPointF at = tile8.rect().center();
-        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(
-                &tile8, new QMouseEvent(
-                            type, at, tile8.mapToGlobal(at), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+        Rig::QueueClick(tile8);
     };
     rig.ClickTile(11);
     QCoreApplication::processEvents();
@@ -424,12 +430,7 @@ TEST(Window, NothingQueuedBehindEscIsHandled) {
                                         new QKeyEvent(QEvent::KeyPress, code, {}, text));
         };
         key(Qt::Key_Escape, "\x1b");
-        const QPointF at = tile8.rect().center();
-        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(
-                &tile8, new QMouseEvent(
-                            type, at, tile8.mapToGlobal(at), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+        Rig::QueueClick(tile8);
         key(Qt::Key_R, "r");
         key(Qt::Key_unknown, "gamester");
     };
