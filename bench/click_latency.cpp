@@ -18,6 +18,7 @@
 #include "main_window.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
+#include "sound/module_players.h"
 
 #include <QApplication>
 #include <QTest>
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
 
     GameState game;
     FailingBoxes boxes;
-    TForm1 form(game, boxes, RealSoundDevices(false));
+    TForm1 form(game, boxes, ModulePlayers(false));
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     QWindow* window = form.windowHandle();

@@ -111,8 +111,8 @@ void BM_TileClick(benchmark::State& state) {
     game.MoveTableFile.Open(tablePath);
     NewGame(game);
     for (int k = 1; k <= TileCount; ++k) {
-        window.ImageP(k).SetLeft(HomeLeft(k == 15 ? 16 : k));
-        window.ImageP(k).SetTop(HomeTop(k == 15 ? 16 : k));
+        window.ImageP(k).SetLeft(LeftOfSlot(k == 15 ? 16 : k));
+        window.ImageP(k).SetTop(TopOfSlot(k == 15 ? 16 : k));
     }
     game.EmptySlot = 15;
     for (auto _ : state) {

@@ -7,14 +7,18 @@ namespace {
 constexpr int Columns = 4;
 constexpr int SlotCount = 16;
 
+constexpr int DesignPitch = 87;
+constexpr int DesignLeftOfTile1 = 17;
+constexpr int DesignTopOfTile1 = 15;
+
+} // namespace
+
 int LeftOfSlot(int slot) {
     return GridLeft + (slot - 1) % Columns * GridStep;
 }
 int TopOfSlot(int slot) {
     return GridTop + (slot - 1) / Columns * GridStep;
 }
-
-} // namespace
 
 std::int32_t SlotOfPosition(std::int32_t left, std::int32_t top) {
     for (int slot = 1; slot <= SlotCount; ++slot) {
@@ -27,13 +31,8 @@ void PositionOfSlot(std::int32_t& left, std::int32_t& top, std::int32_t k, const
     if (k < 1 || k > TileCount) return;
     const std::int32_t s = slots[static_cast<std::size_t>(k)];
     if (s < 1 || s > TileCount) return;
-    if (s % 4 == 0) {
-        left = 342;
-        top = (s / 4 - 1) * GridStep + GridTop;
-    } else {
-        left = (s % 4 - 1) * GridStep + GridLeft;
-        top = (s / 4) * GridStep + GridTop;
-    }
+    left = LeftOfSlot(s);
+    top = TopOfSlot(s);
 }
 
 void PlaceTile(GameState& game) {
@@ -49,6 +48,13 @@ int HomeLeft(int k) {
 }
 int HomeTop(int k) {
     return TopOfSlot(k);
+}
+
+int DesignLeft(int k) {
+    return DesignLeftOfTile1 + (k - 1) % Columns * DesignPitch;
+}
+int DesignTop(int k) {
+    return DesignTopOfTile1 + (k - 1) / Columns * DesignPitch;
 }
 
 } // namespace fifteen

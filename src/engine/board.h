@@ -11,8 +11,12 @@ namespace fifteen {
 inline constexpr int GridStep = 107;
 inline constexpr int GridLeft = 21; // left of slot 1
 inline constexpr int GridTop = 19;  // top of slot 1
-inline constexpr int TileSize = 95;
+inline constexpr int TileSize = 95; // a tile picture is a square of this side
 inline constexpr int TileCount = 15;
+
+// The grid point of a slot (1 to 16).
+int LeftOfSlot(int slot);
+int TopOfSlot(int slot);
 
 // The slot whose grid point is exactly (left, top); 0 for any other position.
 std::int32_t SlotOfPosition(std::int32_t left, std::int32_t top);
@@ -28,5 +32,11 @@ void PlaceTile(GameState& game);
 // The home position of tile k (1 to 15): the grid point of slot k.
 int HomeLeft(int k);
 int HomeTop(int k);
+
+// Where tile k (1 to 15) stands before the first deal: home order on an
+// 87-pixel pitch from (17, 15), so that neighbours overlap by 8 pixels and
+// no tile stands on a grid point.
+int DesignLeft(int k);
+int DesignTop(int k);
 
 } // namespace fifteen

@@ -4,6 +4,7 @@
 
 #include "runtime/random32.h"
 #include "runtime/text_file.h"
+#include "sound/players.h"
 #include "window.h"
 
 #include <array>

@@ -15,8 +15,11 @@ void OpenMoveTable(GameState& game);
 
 // Scans the table for the record (GapSlot, TileSlot, direction). On a hit
 // the two slot numbers are exchanged and MoveDirection holds the record's
-// direction; on a miss the slots stay and MoveDirection is 0. The table is
-// rewound afterwards, also when the scan stopped on an invalid number.
+// direction; on a miss the slots stay and MoveDirection is 0, also for an
+// empty table or one that starts with Ctrl-Z. The table is rewound
+// afterwards, also when the scan stopped on an invalid number. A lookup that
+// raises leaves the slots as they were, and MoveDirection 0 when a record
+// was missed before the fault, else as it was.
 void LookUpMove(GameState& game, std::int32_t& GapSlot, std::int32_t& TileSlot);
 
 // Closes the table. A table that is not open is left alone: Esc must always

@@ -1,5 +1,5 @@
-// What the game logic needs of its window and pictures, and of the sound.
-// The shell implements these on Qt, the sound module on SDL; tests use fakes.
+// What the game logic needs of its window and pictures. The shell implements
+// these on Qt; tests use fakes.
 #pragma once
 
 namespace fifteen {
@@ -34,18 +34,6 @@ class GameWindow {
 
   protected:
     ~GameWindow() = default;
-};
-
-enum class Cue { Move, NoMove, Win };
-
-// Plays one cue and returns when it has ended. Never fails: a cue that
-// cannot be played is replaced or silent.
-class CuePlayer {
-  public:
-    virtual void Play(Cue cue) = 0;
-
-  protected:
-    ~CuePlayer() = default;
 };
 
 } // namespace fifteen

@@ -14,8 +14,6 @@ namespace fifteen {
 
 namespace {
 
-constexpr int CtrlZ = 0x1A;
-constexpr int LastSeparator = 0x20;
 constexpr std::size_t MaxNumberBytes = 32;
 
 [[noreturn]] void RaiseFromErrno(int err) {
@@ -81,7 +79,7 @@ void TextFile::Open(const std::string& name) {
     // could feed the readers forever.
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) RaiseFromErrno(errno);
-    struct stat info {};
+    struct stat info = {};
     int err = 0;
     if (::fstat(fd, &info) != 0) {
         err = errno;
@@ -95,7 +93,7 @@ void TextFile::Open(const std::string& name) {
         RaiseFromErrno(err);
     }
     fd_ = fd;
-    shortReadIsEnd_ = S_ISREG(info.st_mode) && info.st_size > 0;
+    shortReadIsEnd_ = info.st_size > 0;
     DropBuffer();
 }
 

@@ -68,7 +68,9 @@ class TextFile {
 
   private:
     static constexpr int EndOfFile = -1;
-    int Peek(); // next byte or EndOfFile; code 104 when not open
+    static constexpr int CtrlZ = 0x1A;
+    static constexpr int LastSeparator = 0x20; // every byte up to it but Ctrl-Z separates
+    int Peek();                                // next byte or EndOfFile; code 104 when not open
     void Skip() { ++next_; }
     bool Fill();
     // Skips separators straight out of the buffer; false at the table's end.
@@ -81,7 +83,7 @@ class TextFile {
         constexpr std::size_t MaxDigits = 9;
         const unsigned char* at = buffer_.data() + next_;
         const unsigned char* const end = buffer_.data() + end_;
-        while (at < end && *at <= 0x20 && *at != 0x1A)
+        while (at < end && *at <= LastSeparator && *at != CtrlZ)
             ++at;
         next_ = static_cast<std::size_t>(at - buffer_.data());
         if (static_cast<std::size_t>(end - at) <= MaxDigits) return std::nullopt;
@@ -90,7 +92,7 @@ class TextFile {
         for (; digit < at + MaxDigits && *digit >= '0' && *digit <= '9'; ++digit) {
             value = value * 10 + (*digit - '0');
         }
-        if (digit == at || *digit > 0x20) return std::nullopt;
+        if (digit == at || *digit > LastSeparator) return std::nullopt;
         next_ += static_cast<std::size_t>(digit - at);
         return value;
     }

@@ -12,7 +12,7 @@ constexpr std::size_t LongestWord = 7;
 
 } // namespace
 
-void ReadSettings(GameState& game, SettingsErrorBox& box) {
+void ReadSettings(GameState& game) {
     TextFile file;
     file.Open(SettingsFileName);
     // A header that does not match consumes only its own line: the next
@@ -28,7 +28,6 @@ void ReadSettings(GameState& game, SettingsErrorBox& box) {
         game.SettingsError = true;
     }
     file.Close();
-    if (game.SettingsError) box.Show();
 }
 
 } // namespace fifteen

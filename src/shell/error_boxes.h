@@ -5,7 +5,9 @@
 // them instead of blocking on a box.
 #pragma once
 
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace fifteen {
 
@@ -28,5 +30,22 @@ class MessageBoxes final : public ErrorBoxes {
     void ShowError(const std::string& text) override;
     void ShowSettingsError() override;
 };
+
+inline constexpr const char* UnknownErrorMessage = "Unknown error";
+
+// The one place where the game's errors are caught: around each handler the
+// window calls. The error ends that handler, is shown in the standard error
+// box, and the game goes on with its next event. Qt allows no exception to
+// leave an event handler, so nothing may escape from here: an exception that
+// carries no message of its own gets UnknownErrorMessage.
+template <class Handler> void RunGuarded(ErrorBoxes& boxes, Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        boxes.ShowError(ErrorBoxText(error.what()));
+    } catch (...) {
+        boxes.ShowError(ErrorBoxText(UnknownErrorMessage));
+    }
+}
 
 } // namespace fifteen

@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "platform_choice.h"
 #include "settings/settings.h"
+#include "sound/module_players.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,14 +16,9 @@ namespace {
 // window reads the file again, and reports what is wrong with it, when it is
 // created. Knowing early lets the music's slow start run beside Qt's.
 bool SettingsAskForMusic() {
-    class QuietBox final : public fifteen::SettingsErrorBox {
-      public:
-        void Show() override {}
-    };
     fifteen::GameState scratch;
-    QuietBox box;
     try {
-        fifteen::ReadSettings(scratch, box);
+        fifteen::ReadSettings(scratch);
     } catch (const std::exception&) {
         return false;
     }
@@ -34,11 +30,11 @@ bool SettingsAskForMusic() {
 int main(int argc, char** argv) {
     const std::string platform = fifteen::ChooseQtPlatform(fifteen::CurrentSession());
     if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
-    fifteen::SoundDevices devices = fifteen::RealSoundDevices(SettingsAskForMusic());
+    fifteen::SoundPlayers players = fifteen::ModulePlayers(SettingsAskForMusic());
     QApplication app(argc, argv);
     fifteen::GameState game;
     fifteen::MessageBoxes boxes;
-    fifteen::TForm1 form(game, boxes, std::move(devices));
+    fifteen::TForm1 form(game, boxes, std::move(players));
     app.setWindowIcon(form.windowIcon());
     form.show();
     app.exec();

@@ -2,12 +2,12 @@
 
 #include "app_title.h"
 #include "engine/deal.h"
+#include "engine/keyboard.h"
 #include "engine/move_table.h"
 #include "engine/tile_moves.h"
-#include "guard.h"
-#include "keyboard.h"
 #include "server_position.h"
-#include "sound/sound.h"
+#include "settings/settings.h"
+#include "sound/sound_files.h"
 #include "window_icon.h"
 
 #include <QCloseEvent>
@@ -27,14 +27,12 @@ namespace fifteen {
 
 namespace {
 
-// Tiles in the order they are created, which is their stacking order.
+// Tiles in the order they are created, which is their stacking order. Tile
+// 13 comes fifth because that is where the game's window layout has always
+// put it. During play the tiles never overlap, so the order shows only while
+// they stand overlapping at their design positions: there tile 9's lower
+// edge lies over tile 13, not under it.
 constexpr std::array<int, TileCount> TileLayers{1, 2, 3, 4, 13, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15};
-
-// Before the first deal the tiles stand in home order on an 87-pixel pitch
-// from (17, 15), overlapping their neighbours by 8 pixels.
-constexpr int DesignPitch = 87;
-constexpr int DesignLeft = 17;
-constexpr int DesignTop = 15;
 
 QString PictureResource(const QString& name) {
     return ":/pictures/" + name;
@@ -59,9 +57,9 @@ template <class Handler> void TForm1::Guarded(Handler&& handler) {
     RunGuarded(boxes_, std::forward<Handler>(handler));
 }
 
-TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundDevices devices)
-    : game_(game), boxes_(boxes), settingsBox_(boxes), cues_(std::move(devices.cues)),
-      MediaPlayer1(std::move(devices.music)) {
+TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players)
+    : game_(game), boxes_(boxes), cues_(std::move(players.cues)),
+      MediaPlayer1(std::move(players.music)) {
     game_.Form1 = this;
     game_.Cues = cues_.get();
     InitPictures();
@@ -97,9 +95,7 @@ TImage* TForm1::AddPicture(const QString& name, int left, int top) {
 }
 
 void TForm1::AddTile(int k) {
-    const int left = DesignLeft + DesignPitch * ((k - 1) % 4);
-    const int top = DesignTop + DesignPitch * ((k - 1) / 4);
-    TImage* tile = AddPicture(QString("tile%1.jpg").arg(k), left, top);
+    TImage* tile = AddPicture(QString("tile%1.jpg").arg(k), DesignLeft(k), DesignTop(k));
     tile->SetOnClick([this, k] { Guarded([this, k] { TileClick(game_, k); }); });
     imageP_.at(static_cast<std::size_t>(k)) = tile;
 }
@@ -133,7 +129,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::FormCreate() {
     game_.SettingsError = false;
-    ReadSettings(game_, settingsBox_);
+    ReadSettings(game_);
+    if (game_.SettingsError) boxes_.ShowSettingsError();
     imageWin_->SetVisible(false);
     // Music that cannot be played is reported in its own box, and the game
     // goes on without it: the board is still dealt and plays.

@@ -12,8 +12,7 @@
 #include "engine/game_state.h"
 #include "error_boxes.h"
 #include "picture_widget.h"
-#include "settings/settings.h"
-#include "sound_devices.h"
+#include "sound/players.h"
 
 #include <QWidget>
 #include <array>
@@ -26,7 +25,7 @@ class TForm1 final : public QWidget, public GameWindow {
     // their design positions, and runs FormCreate inside the guard; the
     // boxes it raises are shown before the window is. `boxes` must outlive
     // the window.
-    TForm1(GameState& game, ErrorBoxes& boxes, SoundDevices devices);
+    TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players);
     // Destroys the music player first, which stops the music.
     ~TForm1() override;
 
@@ -50,15 +49,6 @@ class TForm1 final : public QWidget, public GameWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    class SettingsBox final : public SettingsErrorBox {
-      public:
-        explicit SettingsBox(ErrorBoxes& boxes) : boxes_(boxes) {}
-        void Show() override { boxes_.ShowSettingsError(); }
-
-      private:
-        ErrorBoxes& boxes_;
-    };
-
     TImage* AddPicture(const QString& name, int left, int top);
     void AddTile(int k);
     void FitToChildren();
@@ -68,8 +58,7 @@ class TForm1 final : public QWidget, public GameWindow {
 
     GameState& game_;
     ErrorBoxes& boxes_;
-    SettingsBox settingsBox_;
-    std::unique_ptr<OwnedCuePlayer> cues_;
+    std::unique_ptr<CuePlayer> cues_;
     std::unique_ptr<MusicPlayer> MediaPlayer1;
     TImage* imageFon_ = nullptr;
     std::array<TImage*, TileCount + 1> imageP_{}; // entry 0 unused

@@ -1,6 +1,6 @@
 #include "platform_choice.h"
 
-#include <cstdlib>
+#include <QString>
 
 namespace fifteen {
 
@@ -12,10 +12,7 @@ std::string ChooseQtPlatform(const SessionEnvironment& session) {
 }
 
 SessionEnvironment CurrentSession() {
-    const auto variable = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value != nullptr ? value : "");
-    };
+    const auto variable = [](const char* name) { return qEnvironmentVariable(name).toStdString(); };
     return {variable("QT_QPA_PLATFORM"), variable("DISPLAY"), variable("WAYLAND_DISPLAY"),
             variable("XDG_SESSION_TYPE")};
 }

@@ -292,7 +292,7 @@ std::function<void()> MediaPlayer::Impl::Render(Uint8* stream, int bytes) {
         StartPlay();
     }
     if (phase == Phase::Loading) {
-        std::array<std::int16_t, LoadingFrames * AudioOutput::Channels> unheard{};
+        std::array<std::int16_t, LoadingFrames* AudioOutput::Channels> unheard = {};
         fluid_synth_write_s16(synth.get(), LoadingFrames, unheard.data(), 0, 2, unheard.data(), 1,
                               2);
         if (fluid_player_seek(player.get(), static_cast<int>(seekTick)) != FLUID_OK) {

@@ -1,29 +1,19 @@
 // Sound: the wave cues and the background music, both mixed into one SDL
-// audio output that is opened only when something is to be played.
+// audio output that is opened only when something is to be played. This is
+// the sound module's inside; the rest of the game sees the players only
+// through players.h.
 #pragma once
 
-#include "engine/window.h"
+#include "players.h"
+#include "sound_files.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace fifteen {
-
-// The media player's device error: the music could not be opened.
-class EMCIDeviceError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-inline constexpr const char* MoveCueFile = "launch_deny2.wav";
-inline constexpr const char* NoMoveCueFile = "m3_pump.wav";
-inline constexpr const char* WinCueFile = "awp1.wav";
-inline constexpr const char* MusicFile = "g_3.mid";
-inline constexpr int MusicLoopStartMs = 9000;
 
 // The one audio output of the game. Opened on first use: a real device when
 // one opens, else SDL's dummy driver, so that a machine without sound still
@@ -38,7 +28,7 @@ class AudioOutput;
 class WaveCues final : public CuePlayer {
   public:
     WaveCues();
-    ~WaveCues();
+    ~WaveCues() override;
     void Play(Cue cue) override;
 
   private:
@@ -65,12 +55,12 @@ void PrepareMusic(const std::vector<std::string>& soundfonts = DefaultSoundfonts
 // while a cue holds the game.
 //
 // The open checks at once what it can: the file, its tempo map, that a
-// soundfont is there, the output. The synthesizer starts after it returns,
-// on a thread of the player's own, and a play asked for meanwhile begins
-// when it is ready. Should it fail (a soundfont that does not load, a
-// synthesizer that cannot start), the play waiting for it ends at once and
-// the next Play raises EMCIDeviceError with the cause; the player is then
-// closed.
+// soundfont is there. The synthesizer starts after it returns, on a thread
+// of the player's own, which then opens the output; a play asked for
+// meanwhile begins when both are ready. Should either fail (a soundfont that
+// does not load, a synthesizer that cannot start, no output at all), the
+// play waiting for them ends at once and the next Play raises
+// EMCIDeviceError with the cause; the player is then closed.
 //
 // Positions are always milliseconds, measured along the file's tempo map.
 // A play whose start lies at or past the end of the piece plays the whole
@@ -78,27 +68,27 @@ void PrepareMusic(const std::vector<std::string>& soundfonts = DefaultSoundfonts
 // audio, padded with silence, before its end is reported: even an empty or a
 // very short piece restarts at most once a second. A play started while
 // another runs replaces it; the replaced play reports no end of its own.
-class MediaPlayer {
+class MediaPlayer final : public MusicPlayer {
   public:
     explicit MediaPlayer(std::vector<std::string> soundfonts = DefaultSoundfonts());
     // Closes an open device, which stops the music; sends nothing when the
     // player was never opened.
-    ~MediaPlayer();
+    ~MediaPlayer() override;
     MediaPlayer(const MediaPlayer&) = delete;
     MediaPlayer& operator=(const MediaPlayer&) = delete;
 
     // Opens the MIDI file; raises EMCIDeviceError with a text naming the
-    // cause (file missing, not a MIDI file, no soundfont, no output).
-    void Open(const std::string& fileName);
-    void SetTimeFormatMilliseconds();
-    void SetStartPosition(int milliseconds);
+    // cause (file missing, not a MIDI file, no soundfont).
+    void Open(const std::string& fileName) override;
+    void SetTimeFormatMilliseconds() override;
+    void SetStartPosition(int milliseconds) override;
     // Starts playing from the start position and returns at once; raises
     // the synthesizer's failure after the play it ended.
-    void Play();
+    void Play() override;
     // Called once when a play ends, on one of the player's threads or, for
     // a synthesizer already known to have failed, inside Play: the caller
     // hands it to its own thread. Never called once destruction returns.
-    void SetOnNotify(std::function<void()> notify);
+    void SetOnNotify(std::function<void()> notify) override;
 
   private:
     struct Impl;

@@ -7,9 +7,12 @@
 # ends the game, the window manager and the X server (x_server.sh) the test
 # started, and removes `work`. The caller sets `program` for start_game.
 # start_game sets game_pid and wid; window_geometry sets X Y WIDTH HEIGHT,
-# which shot and click_at use.
+# which shot and click_at use. Positions and sizes are in the window's own
+# pixels; on a screen of higher density the caller sets `ratio`, the device
+# pixels to one of them (1 unless set).
 
 work=$(mktemp -d)
+ratio=${ratio:-1}
 xvfb_pid='' wm_pid='' game_pid=''
 end_test() {
     local pid
@@ -38,10 +41,16 @@ start_window_manager() {
     fail "$1 does not manage the screen"
 }
 
-# start_game DIR: starts $program in DIR and waits for its window: 0 with
-# $wid set, 1 when the game ended first.
+# Device pixels of a length in the window's own pixels, as Qt rounds them.
+px() { awk -v n="$1" -v r="$ratio" 'BEGIN { printf "%d", int(n * r + 0.5) }'; }
+
+# start_game DIR [NAME=VALUE...]: starts $program in DIR, with those
+# variables in its environment, and waits for its window: 0 with $wid set,
+# 1 when the game ended first.
 start_game() {
-    (cd "$1" && exec "$program") >"$work/game.log" 2>&1 &
+    local dir=$1
+    shift
+    (cd "$dir" && exec env "$@" "$program") >"$work/game.log" 2>&1 &
     game_pid=$!
     wid=''
     for _ in $(seq 100); do
@@ -77,7 +86,8 @@ expect_placed() {
 
 # The root-relative screenshot of a region of the window, as PNG.
 shot() { # name left top width height
-    import -window root -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage "$work/$1.png"
+    import -window root -crop "$(px "$4")x$(px "$5")+$((X + $(px "$2")))+$((Y + $(px "$3")))" \
+        +repage "$work/$1.png"
 }
 # Normalised RMSE between a window region and a reference picture (compare
 # exits 1 when the pictures differ, which is no failure here).
@@ -98,7 +108,7 @@ expect() { # what name left top width height reference
     done
     fail "$what: distance $d to $(basename "$5")"
 }
-click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
+click_at() { xdotool mousemove --sync $((X + $(px "$1"))) $((Y + $(px "$2"))) click 1; }
 keys() { xdotool windowfocus --sync "$wid" 2>/dev/null || true; xdotool "$@"; }
 
 # Esc ends the game with code 0.

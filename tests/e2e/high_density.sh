@@ -13,48 +13,21 @@
 set -euo pipefail
 
 program=$1 data=$2 assets=$3 keep=${4:-}
-work=$(mktemp -d)
-xvfb_pid='' game_pid=''
 
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "--- $*"; }
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/game_driver.sh"
 start_x_server "$work"
 mkdir "$work/game"
 cp -R "$data"/. "$work/game/"
 export SDL_AUDIODRIVER=dummy
 
-# Device pixels of a length in the window's own pixels at ratio $ratio, as Qt
-# rounds them.
-px() { awk -v n="$1" -v r="$ratio" 'BEGIN { printf "%d", int(n * r + 0.5) }'; }
-
-start_game() { # env assignments for the game
-    (cd "$work/game" && exec env "$@" "$program") >"$work/game.log" 2>&1 &
-    game_pid=$!
-    wid=''
-    for _ in $(seq 100); do
-        wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
-        [ -n "$wid" ] && break
-        kill -0 "$game_pid" 2>/dev/null || fail "the game exited at start: $(cat "$work/game.log")"
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no game window appeared"
-    eval "$(xdotool getwindowgeometry --shell "$wid")" # X Y WIDTH HEIGHT
+start_with() { # env assignments for the game
+    start_game "$work/game" "$@" || fail "the game exited at start: $(cat "$work/game.log")"
+    window_geometry
 }
 
-# The screenshot of a region given in the window's own pixels.
-shot() { # name left top width height
-    import -window root -crop "$(px "$4")x$(px "$5")+$((X + $(px "$2")))+$((Y + $(px "$3")))" \
-        +repage "$work/$1.png"
-}
 # The same region of a picture as this density should show it: at 1 the
 # picture itself, at 2 its double-density twin, in between the twin scaled
 # smoothly to the screen's pixels.
@@ -96,7 +69,7 @@ repeated_rows() { # image
 # Waits until a region shows its reference: exactly at a whole ratio, where
 # the game draws the picture pixel for pixel, and within a small distance
 # where the game's smooth scaling and ImageMagick's differ in rounding.
-expect() { # what name picture left top width height
+expect_drawn() { # what name picture left top width height
     local what=$1 name=$2 picture=$3 d=''
     shift 3
     reference "$name.ref" "$picture" "$@"
@@ -115,20 +88,18 @@ expect() { # what name picture left top width height
     echo "ok: $what (${d} from the picture for ratio $ratio)"
 }
 
-click_at() { xdotool mousemove --sync $((X + $(px "$1"))) $((Y + $(px "$2"))) click 1; }
-
 # One game at one density: how it was set, the ratio Qt then works at.
 play_at() { # label ratio env...
-    local label=$1 sharp blown rows moved status=0
+    local label=$1 sharp blown rows moved
     ratio=$2
     shift 2
     step "$label: ratio $ratio"
-    start_game "$@"
+    start_with "$@"
     echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
     [ "$WIDTH" = "$(px 454)" ] && [ "$HEIGHT" = "$(px 454)" ] ||
         fail "window is ${WIDTH}x$HEIGHT, not 454x454 at ratio $ratio"
 
-    expect "title picture" title title 0 0 453 454
+    expect_drawn "title picture" title title 0 0 453 454
     if [ "$ratio" != 1 ]; then
         blocky title title
         sharp=$(rmse "$work/title.png" "$work/title.ref.png")
@@ -146,10 +117,10 @@ play_at() { # label ratio env...
     # The deal leaves the gap in slot 16, below slot 12.
     local slot12=(342 233) slot16=(342 340)
     click_at 200 200
-    expect "the gap in slot 16 after the title click" gap board "${slot16[@]}" 95 95
+    expect_drawn "the gap in slot 16 after the title click" gap board "${slot16[@]}" 95 95
     shot before "${slot12[@]}" 95 95
     click_at $((slot12[0] + 47)) $((slot12[1] + 47))
-    expect "the gap in slot 12 after the tile click" gap board "${slot12[@]}" 95 95
+    expect_drawn "the gap in slot 12 after the tile click" gap board "${slot12[@]}" 95 95
     shot after "${slot16[@]}" 95 95
     moved=$(rmse "$work/after.png" "$work/before.png")
     # A tile a fraction of a pixel away from the screen's grid lands on the
@@ -158,13 +129,7 @@ play_at() { # label ratio env...
     echo "ok: the tile slid from slot 12 to slot 16 (distance $moved)"
     [ -n "$keep" ] && import -window root -crop "${WIDTH}x$(px 453)+$X+$Y" +repage "$keep/board-$label.png"
 
-    xdotool windowfocus --sync "$wid" 2>/dev/null || true
-    xdotool key Escape
-    for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game did not exit after Esc"
-    wait "$game_pid" || status=$?
-    game_pid=''
-    [ "$status" = 0 ] || fail "exit code $status: $(cat "$work/game.log")"
+    expect_exit_on_esc
 }
 
 play_at plain 1
@@ -175,7 +140,7 @@ icon_sizes() {
     xprop -len 100000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' |
         tr -dc '0-9x \n' | awk '{ print $1 }' | sort -n | tr '\n' ' '
 }
-start_game
+start_with
 for _ in $(seq 50); do
     sizes=$(icon_sizes)
     [ "$sizes" = "32 48 64 128 256 512 " ] && break

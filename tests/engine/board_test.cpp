@@ -65,8 +65,8 @@ TEST(PlaceTile, MovesOnlyTileTileCounterLeftFirst) {
     game.TileCounter = 5;
     PlaceTile(game);
     EXPECT_EQ(window.log, (test::EventLog{"P5 left 128", "P5 top 233"}));
-    EXPECT_EQ(window.Tile(4).Left(), 17 + 3 * 87); // a neighbour stays at its design position
-    EXPECT_EQ(window.Tile(6).Top(), 15 + 87);
+    EXPECT_EQ(window.Tile(4).Left(), DesignLeft(4)); // a neighbour stays at its design position
+    EXPECT_EQ(window.Tile(6).Top(), DesignTop(6));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "engine/move_table.h"
 #include "engine/tile_moves.h"
-#include "fake_window.h"
+#include "fake_players.h"
 #include "runtime/io_error.h"
 #include "scratch_dir.h"
 
@@ -40,7 +40,10 @@ TEST_F(TileClicks, ATileAwayFromTheGapStaysAndSoundsNoMove) {
     // The gap in slot 1, tile 1 in slot 16; both forms of handler.
     window.Arrange({0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1});
     game.EmptySlot = 1;
-    const struct { int k, slot; } cases[] = {{1, 16}, {12, 12}, {15, 15}, {7, 7}};
+    const struct {
+        int k;    // the tile clicked
+        int slot; // where it stands
+    } cases[] = {{1, 16}, {12, 12}, {15, 15}, {7, 7}};
     for (const auto& c : cases) {
         window.log.clear();
         TileClick(game, c.k);

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the settings reader as "User.ini" and checks the
-// switches, the error flag and the message box against a reading of the
-// settings rules written here on its own.
+// switches and the error flag (which brings up the message box) against a
+// reading of the settings rules written here on its own.
 #include "game_file.h"
 #include "settings/settings.h"
 
@@ -17,7 +17,6 @@ struct Result {
     bool soundOn = false;
     bool musicOn = false;
     bool settingsError = false;
-    int boxes = 0;
 
     bool operator==(const Result&) const = default;
 };
@@ -46,7 +45,7 @@ class ReferenceLines {
 
 Result Reference(std::string_view bytes, bool initially) {
     ReferenceLines lines(bytes);
-    Result want{initially, initially, false, 0};
+    Result want{initially, initially, false};
     if (lines.Next() == "[sound]") {
         want.soundOn = lines.Next() == "true";
     } else {
@@ -57,31 +56,23 @@ Result Reference(std::string_view bytes, bool initially) {
     } else {
         want.settingsError = true;
     }
-    want.boxes = want.settingsError ? 1 : 0;
     return want;
 }
-
-class CountingBox final : public SettingsErrorBox {
-  public:
-    void Show() override { ++shown; }
-    int shown = 0;
-};
 
 // Both starting values of the switches, so that a switch a mismatched
 // header leaves alone is seen to keep its value.
 void Check(std::string_view bytes, bool initially) {
     GameState game;
     game.SoundOn = game.MusicOn = initially;
-    CountingBox box;
-    ReadSettings(game, box);
-    const Result got{game.SoundOn, game.MusicOn, game.SettingsError, box.shown};
+    ReadSettings(game);
+    const Result got{game.SoundOn, game.MusicOn, game.SettingsError};
     const Result want = Reference(bytes, initially);
     if (got != want) {
         std::fprintf(stderr,
-                     "settings from %d: want sound=%d music=%d error=%d boxes=%d, "
-                     "got sound=%d music=%d error=%d boxes=%d\n",
-                     initially, want.soundOn, want.musicOn, want.settingsError, want.boxes,
-                     got.soundOn, got.musicOn, got.settingsError, got.boxes);
+                     "settings from %d: want sound=%d music=%d error=%d, "
+                     "got sound=%d music=%d error=%d\n",
+                     initially, want.soundOn, want.musicOn, want.settingsError, got.soundOn,
+                     got.musicOn, got.settingsError);
         std::abort();
     }
 }

@@ -1,6 +1,6 @@
 // A hostile "User.ini": what the game shows for a settings file that is
 // missing, unreadable, garbage or huge: an error box, or the switches and
-// the settings message box, and never a crash.
+// the settings error that brings up the message box, and never a crash.
 #include "hostile_file.h"
 #include "runtime/io_error.h"
 #include "scratch_dir.h"
@@ -15,44 +15,37 @@ namespace fifteen::test {
 namespace {
 
 // What the player sees of the settings step: the error box's message, or
-// the two switches and how often the settings message box came up.
+// the two switches and whether the settings message box comes up.
 struct Shown {
     std::string error;
     bool soundOn = false;
     bool musicOn = false;
-    int boxes = 0;
+    bool settingsBox = false;
 
     bool operator==(const Shown&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Shown& shown) {
     if (!shown.error.empty()) out << "error \"" << shown.error << "\" ";
-    return out << "sound " << shown.soundOn << " music " << shown.musicOn << " boxes "
-               << shown.boxes;
+    return out << "sound " << shown.soundOn << " music " << shown.musicOn << " settings box "
+               << shown.settingsBox;
 }
-
-class CountingBox final : public SettingsErrorBox {
-  public:
-    void Show() override { ++shown; }
-    int shown = 0;
-};
 
 Shown ReadTheSettings() {
     GameState game;
-    CountingBox box;
     Shown shown;
     try {
-        ReadSettings(game, box);
+        ReadSettings(game);
     } catch (const EInOutError& error) {
         shown.error = error.what();
     }
     shown.soundOn = game.SoundOn;
     shown.musicOn = game.MusicOn;
-    shown.boxes = box.shown;
+    shown.settingsBox = game.SettingsError;
     return shown;
 }
 
-const Shown Malformed{"", false, false, 1};
+const Shown Malformed{"", false, false, true};
 
 class HostileSettings : public testing::Test {
   protected:
@@ -67,8 +60,8 @@ TEST_F(HostileSettings, EveryFileIsReadByTheRulesWithoutACrash) {
         Spoil spoil;
         Shown shown;
     } cases[] = {
-        {"missing", [](const std::string&) {}, {"File not found", false, false, 0}},
-        {"a directory of that name", MakeDirectory, {"I/O error 21", false, false, 0}},
+        {"missing", [](const std::string&) {}, {"File not found", false, false, false}},
+        {"a directory of that name", MakeDirectory, {"I/O error 21", false, false, false}},
         {"empty", Holding(""), Malformed},
         {"only blanks", Holding(" \t\n \r\n\n\n"), Malformed},
         {"NUL bytes in the lines", Holding(std::string("[sound]\0\ntrue\n[music]\ntrue\0\n", 27)),
@@ -76,16 +69,16 @@ TEST_F(HostileSettings, EveryFileIsReadByTheRulesWithoutACrash) {
         {"binary garbage", Holding("\x7f\x80\xfe\xff\x01\x02\x1a\n\x9b\n"), Malformed},
         {"a header line of 4 MB",
          Holding("[sound]" + megabytes + "\n[music]\ntrue\n"),
-         {"", false, true, 1}},
+         {"", false, true, true}},
         {"a value line of 4 MB",
          Holding("[sound]\ntrue" + megabytes + "\n[music]\ntrue\n"),
-         {"", false, true, 0}},
+         {"", false, true, false}},
         {"good lines behind a line of 4 MB",
          Holding(megabytes + "\n[music]\ntrue\n[sound]\ntrue\n"),
-         {"", false, true, 1}},
+         {"", false, true, true}},
         {"a number of 1,000 digits",
          Holding("[sound]\n" + std::string(1000, '1') + "\n[music]\ntrue\n"),
-         {"", false, true, 0}},
+         {"", false, true, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +91,7 @@ TEST_F(HostileSettings, EveryFileIsReadByTheRulesWithoutACrash) {
 TEST_F(HostileSettings, AnUnreadableFileIsAccessDeniedForAPlayerWithoutRoot) {
     Holding("[sound]\ntrue\n[music]\ntrue\n")(SettingsFileName);
     chmod(SettingsFileName, 0);
-    const Shown denied{"File access denied", false, false, 0};
+    const Shown denied{"File access denied", false, false, false};
     EXPECT_EQ(RunUnprivileged([&] { return ReadTheSettings() == denied ? 1 : 2; }), 1);
 }
 
@@ -107,7 +100,7 @@ TEST_F(HostileSettings, A200MegabyteFileIsReadInBoundedMemory) {
     WriteSparse(SettingsFileName, 200ULL << 20, "\n[music]\ntrue\n");
     Shown shown;
     const std::int64_t rise = PeakRiseKiB([&] { shown = ReadTheSettings(); });
-    EXPECT_EQ(shown, (Shown{"", false, true, 1}));
+    EXPECT_EQ(shown, (Shown{"", false, true, true}));
     EXPECT_LT(rise, 4 * 1024) << "KiB above the resident memory before the read";
 }
 

@@ -1,3 +1,4 @@
+#include "open_files.h"
 #include "runtime/io_error.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
@@ -10,35 +11,18 @@
 namespace fifteen {
 namespace {
 
-// Counts its showings and notes whether "User.ini" was still open then.
-class RecordingBox final : public SettingsErrorBox {
-  public:
-    void Show() override {
-        ++shown;
-        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-            std::error_code ignored;
-            if (std::filesystem::read_symlink(fd.path(), ignored).filename() == SettingsFileName) {
-                fileOpenWhileShown = true;
-            }
-        }
-    }
-    int shown = 0;
-    bool fileOpenWhileShown = false;
-};
-
 class Settings : public testing::Test {
   protected:
     test::ScratchDir dir;
     test::WorkingDirectory cwd{dir.Path()};
     GameState game;
-    RecordingBox box;
 };
 
 TEST_F(Settings, ReadsTheFourLinesAsTheGameExpectsThem) {
     const struct {
         const char* what;
         std::string content;
-        bool soundOn, musicOn, box;
+        bool soundOn, musicOn, settingsError;
     } cases[] = {
         {"both on", "[sound]\ntrue\n[music]\ntrue\n", true, true, false},
         {"CR LF line ends", "[sound]\r\ntrue\r\n[music]\r\ntrue\r\n", true, true, false},
@@ -62,13 +46,11 @@ TEST_F(Settings, ReadsTheFourLinesAsTheGameExpectsThem) {
     for (const auto& c : cases) {
         dir.Write(SettingsFileName, c.content);
         GameState fresh;
-        RecordingBox shown;
-        ReadSettings(fresh, shown);
+        ReadSettings(fresh);
         EXPECT_EQ(fresh.SoundOn, c.soundOn) << c.what;
         EXPECT_EQ(fresh.MusicOn, c.musicOn) << c.what;
-        EXPECT_EQ(fresh.SettingsError, c.box) << c.what;
-        EXPECT_EQ(shown.shown, c.box ? 1 : 0) << c.what;
-        EXPECT_FALSE(shown.fileOpenWhileShown) << c.what;
+        EXPECT_EQ(fresh.SettingsError, c.settingsError) << c.what;
+        EXPECT_FALSE(test::HoldsOpen(SettingsFileName)) << c.what;
     }
 }
 
@@ -76,18 +58,18 @@ TEST_F(Settings, AMismatchKeepsTheSwitchItsSectionWouldHaveSet) {
     game.SoundOn = true;
     game.MusicOn = true;
     dir.Write(SettingsFileName, "[SOUND]\n[MUSIC]\n");
-    ReadSettings(game, box);
+    ReadSettings(game);
     EXPECT_TRUE(game.SoundOn);
     EXPECT_TRUE(game.MusicOn);
-    EXPECT_EQ(box.shown, 1);
+    EXPECT_TRUE(game.SettingsError);
 }
 
 TEST_F(Settings, AFileThatCannotBeOpenedRaisesAndTouchesNothing) {
     const auto code = [this] {
         try {
-            ReadSettings(game, box);
+            ReadSettings(game);
         } catch (const EInOutError& error) {
-            const bool touched = game.SoundOn || game.MusicOn || game.SettingsError || box.shown;
+            const bool touched = game.SoundOn || game.MusicOn || game.SettingsError;
             return error.Code() + (touched ? 100 : 0);
         }
         return 0;
@@ -104,7 +86,7 @@ TEST_F(Settings, TheFileIsNeverWritten) {
     const auto path = dir.Write(SettingsFileName, content);
     chmod(path.c_str(), 0444);
     const auto before = std::filesystem::last_write_time(path);
-    ReadSettings(game, box);
+    ReadSettings(game);
     EXPECT_EQ(std::filesystem::last_write_time(path), before);
     EXPECT_EQ(std::filesystem::file_size(path), content.size());
 }

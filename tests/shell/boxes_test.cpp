@@ -3,7 +3,6 @@
 #include "runtime/io_error.h"
 #include "settings/settings.h"
 #include "shell/app_title.h"
-#include "shell/guard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,6 +46,13 @@ TEST(Guard, ShowsAnEscapingErrorOnceAndGoesOn) {
     RunGuarded(boxes, [&] { ++after; });
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"File not found."});
     EXPECT_EQ(after, 1);
+}
+
+TEST(Guard, LetsNothingEscapeNotEvenAnExceptionWithoutAMessage) {
+    test::RecordingBoxes boxes;
+    EXPECT_NO_THROW(RunGuarded(boxes, [] { throw 42; }));
+    EXPECT_NO_THROW(RunGuarded(boxes, [] { throw std::string("not an exception class"); }));
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Unknown error.", "Unknown error."}));
 }
 
 struct SeenBox {

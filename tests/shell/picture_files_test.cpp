@@ -4,6 +4,8 @@
 // width and height, and a 32 x 32 palette icon. The headers are read byte by
 // byte here, independent of any image library.
 
+#include "engine/board.h"
+
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -69,8 +71,8 @@ struct Picture {
 
 std::vector<Picture> jpegPictures() {
     std::vector<Picture> natural{{"board", 454, 453}, {"title", 453, 454}, {"win", 453, 453}};
-    for (int k = 1; k <= 15; ++k)
-        natural.push_back({"tile" + std::to_string(k), 95, 95});
+    for (int k = 1; k <= TileCount; ++k)
+        natural.push_back({"tile" + std::to_string(k), TileSize, TileSize});
     std::vector<Picture> pictures;
     for (const Picture& p : natural) {
         pictures.push_back({p.file + ".jpg", p.width, p.height});

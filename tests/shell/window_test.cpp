@@ -1,71 +1,31 @@
 // The real window on the offscreen platform, with recording boxes and fake
-// sound devices: the creation sequence, the pictures, clicks and keys.
+// sound players: the creation sequence, the pictures, clicks and keys.
 #include "engine/board.h"
 #include "engine/move_table.h"
+#include "fake_players.h"
+#include "open_files.h"
 #include "recording_boxes.h"
+#include "row_name.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
 #include "shell/app_title.h"
 #include "shell/main_window.h"
-#include "sound/sound.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 namespace fifteen {
 namespace {
 
-using Log = std::vector<std::string>;
-
-class FakeMusic final : public MusicPlayer {
-  public:
-    FakeMusic(Log& log, const GameState& game, bool openFails)
-        : log_(log), game_(game), openFails_(openFails) {}
-    ~FakeMusic() override { log_.push_back("music destroyed"); }
-    void Open(const std::string& fileName) override {
-        if (openFails_) throw EMCIDeviceError("The music device is not ready");
-        log_.push_back("open " + fileName);
-    }
-    void SetTimeFormatMilliseconds() override { log_.push_back("milliseconds"); }
-    void SetStartPosition(int milliseconds) override {
-        log_.push_back("start " + std::to_string(milliseconds));
-    }
-    void Play() override {
-        log_.push_back(game_.MoveTableFile.IsOpen() ? "play, table open" : "play");
-        playThread = QThread::currentThread();
-    }
-    void SetOnNotify(std::function<void()> notify) override { onNotify = std::move(notify); }
-
-    std::function<void()> onNotify;
-    QThread* playThread = nullptr;
-
-  private:
-    Log& log_;
-    const GameState& game_;
-    bool openFails_;
-};
-
-class FakeCues final : public OwnedCuePlayer {
-  public:
-    explicit FakeCues(Log& log) : log_(log) {}
-    void Play(Cue cue) override {
-        log_.push_back(cue == Cue::Move     ? "move cue"
-                       : cue == Cue::NoMove ? "no-move cue"
-                                            : "win cue");
-        if (whilePlaying) whilePlaying();
-    }
-
-    std::function<void()> whilePlaying;
-
-  private:
-    Log& log_;
-};
+using Log = test::EventLog;
+using test::FakeCues;
+using test::FakeMusic;
 
 const std::string GoodSettings = "[sound]\ntrue\n[music]\ntrue\n";
 
@@ -89,7 +49,7 @@ class Rig {
         auto fakeCues = std::make_unique<FakeCues>(log);
         music = player.get();
         cues = fakeCues.get();
-        window.emplace(game, boxes, SoundDevices{std::move(player), std::move(fakeCues)});
+        window.emplace(game, boxes, SoundPlayers{std::move(player), std::move(fakeCues)});
         shownAt = window->size();
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&*window));
@@ -99,6 +59,17 @@ class Rig {
     // A left click at window coordinates, routed by Qt to the picture there.
     void ClickAt(QPoint at) { QTest::mouseClick(Handle(), Qt::LeftButton, {}, at); }
     void ClickTile(int k) { ClickAt(Centre(window->ImageP(k))); }
+    // A left click on `picture` that waits in the event queue, as one made
+    // while the game is busy with a cue does.
+    static void QueueClick(TImage& picture) {
+        const QPointF at = picture.rect().center();
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                &picture,
+                new QMouseEvent(type, at, picture.mapToGlobal(at), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                {}));
+    }
     void Type(const QString& text) {
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, &*window, Qt::Key_unknown, QString(c), {});
@@ -115,8 +86,7 @@ class Rig {
     bool AtDesignPositions() {
         for (int k = 1; k <= TileCount; ++k) {
             const TImage& tile = window->ImageP(k);
-            if (tile.pos() != QPoint(17 + 87 * ((k - 1) % 4), 15 + 87 * ((k - 1) / 4)))
-                return false;
+            if (tile.pos() != QPoint(DesignLeft(k), DesignTop(k))) return false;
         }
         return true;
     }
@@ -140,14 +110,18 @@ class Rig {
 const Log MusicStarted{"open g_3.mid", "milliseconds", "start 9000", "play"};
 
 struct CreationCase {
-    const char* what;
-    Files files;
-    std::vector<std::string> boxes;
-    bool winVisible;
-    bool tableOpen;
-    bool dealt;
-    Log music;
+    const char* what = "";
+    Files files{};
+    std::vector<std::string> boxes{};
+    bool winVisible = false;
+    bool tableOpen = true;
+    bool dealt = true;
+    Log music{};
 };
+
+void PrintTo(const CreationCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class CreationSequence : public testing::TestWithParam<CreationCase> {};
 
@@ -175,42 +149,71 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, CreationSequence,
     testing::Values(
         // The music starts before the move table is opened.
-        CreationCase{"all files", {}, {}, false, true, true, MusicStarted},
-        CreationCase{"music off", {"[sound]\ntrue\n[music]\nfalse\n"}, {}, false, true, true, {}},
-        CreationCase{
-            "User.ini missing", {std::nullopt}, {"File not found."}, true, false, false, {}},
+        CreationCase{.what = "all files", .music = MusicStarted},
+        CreationCase{.what = "music off", .files = {.userIni = "[sound]\ntrue\n[music]\nfalse\n"}},
+        CreationCase{.what = "User.ini missing",
+                     .files = {.userIni = std::nullopt},
+                     .boxes = {"File not found."},
+                     .winVisible = true,
+                     .tableOpen = false,
+                     .dealt = false},
         // Music that cannot open is reported, and the game goes on without it.
-        CreationCase{"music cannot open",
-                     {GoodSettings, true, true},
-                     {"The music device is not ready."},
-                     false,
-                     true,
-                     true,
-                     {}},
-        CreationCase{"music cannot open, Napr.ini missing",
-                     {GoodSettings, false, true},
-                     {"The music device is not ready.", "File not found."},
-                     false,
-                     false,
-                     false,
-                     {}},
-        CreationCase{"Napr.ini missing",
-                     {GoodSettings, false},
-                     {"File not found."},
-                     false,
-                     false,
-                     false,
-                     MusicStarted},
-        CreationCase{"User.ini malformed, Napr.ini missing",
-                     {"[Sound]\ntrue\n", false},
-                     {test::SettingsBoxShown, "File not found."},
-                     false,
-                     false,
-                     false,
-                     {}}),
-    [](const testing::TestParamInfo<CreationCase>& param) {
-        return "case" + std::to_string(param.index);
-    });
+        CreationCase{.what = "music cannot open",
+                     .files = {.musicFails = true},
+                     .boxes = {"The music device is not ready."}},
+        CreationCase{.what = "music cannot open, Napr.ini missing",
+                     .files = {.moveTable = false, .musicFails = true},
+                     .boxes = {"The music device is not ready.", "File not found."},
+                     .tableOpen = false,
+                     .dealt = false},
+        CreationCase{.what = "Napr.ini missing",
+                     .files = {.moveTable = false},
+                     .boxes = {"File not found."},
+                     .tableOpen = false,
+                     .dealt = false,
+                     .music = MusicStarted},
+        CreationCase{.what = "User.ini malformed, Napr.ini missing",
+                     .files = {.userIni = "[Sound]\ntrue\n", .moveTable = false},
+                     .boxes = {test::SettingsBoxShown, "File not found."},
+                     .tableOpen = false,
+                     .dealt = false}),
+    test::RowNameFromWhat());
+
+// Notes what the creation sequence had done when the settings box came up.
+class SettingsStepBoxes final : public ErrorBoxes {
+  public:
+    explicit SettingsStepBoxes(const GameState& game) : game_(game) {}
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void ShowSettingsError() override {
+        ++settingsBoxes;
+        userIniOpen = test::HoldsOpen(SettingsFileName);
+        winPictureVisible = game_.Form1->ImageWin().Visible();
+    }
+
+    std::vector<std::string> errors;
+    int settingsBoxes = 0;
+    bool userIniOpen = false;
+    bool winPictureVisible = false;
+
+  private:
+    const GameState& game_;
+};
+
+TEST(Window, TheSettingsBoxComesOnceUserIniIsClosedAndBeforeTheNextStep) {
+    test::ScratchWorkingDir dir;
+    dir.Write(SettingsFileName, "[Sound]\ntrue\n[music]\nfalse\n");
+    dir.CopyIn(std::filesystem::path(FIFTEEN_DATA_DIR) / MoveTableName);
+    GameState game;
+    SettingsStepBoxes boxes(game);
+    TForm1 window(game, boxes, SoundPlayers{});
+
+    EXPECT_EQ(boxes.settingsBoxes, 1);
+    EXPECT_FALSE(boxes.userIniOpen);
+    EXPECT_TRUE(boxes.winPictureVisible) << "the win picture is hidden only after the box";
+    EXPECT_TRUE(boxes.errors.empty());
+    EXPECT_FALSE(window.ImageWin().Visible());
+    EXPECT_TRUE(game.MoveTableFile.IsOpen()) << "the sequence went on";
+}
 
 TEST(Window, IsABorderlessCentredSquareThatShrinksWhenTheTitleGoes) {
     Rig rig;
@@ -234,13 +237,13 @@ TEST(Window, IsABorderlessCentredSquareThatShrinksWhenTheTitleGoes) {
 // A table whose one record sends tile 12 right, past the board's edge: the
 // window grows to show the tile whole, and stays where it is.
 TEST(Window, ARefitFollowsATileMovedPastTheEdge) {
-    Rig rig({GoodSettings, true, false, "16 12 2\n"});
+    Rig rig({.moveTableText = "16 12 2\n"});
     TForm1& window = *rig.window;
     rig.SolvedBoard();
     const QPoint placed = window.pos();
     rig.ClickTile(12);
-    EXPECT_EQ(window.ImageP(12).pos(), QPoint(HomeLeft(12) + 107, HomeTop(12)));
-    EXPECT_EQ(window.size(), QSize(HomeLeft(12) + 107 + 95, 453));
+    EXPECT_EQ(window.ImageP(12).pos(), QPoint(HomeLeft(12) + GridStep, HomeTop(12)));
+    EXPECT_EQ(window.size(), QSize(HomeLeft(12) + GridStep + TileSize, 453));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_EQ(window.pos(), placed);
 }
@@ -323,9 +326,9 @@ TEST(Window, OnlyALeftPressAndReleaseOnTheSamePictureClicks) {
         QTest::mouseClick(rig.Handle(), Qt::MiddleButton, {}, at);
     };
     const Case cases[] = {
-        {"click", 12, click, true, {"move cue"}},
+        {"click", 12, click, true, {"cue Move"}},
         {"released outside", 12, releasedOutside, false, {}},
-        {"double click", 11, doubleClick, false, {"no-move cue"}},
+        {"double click", 11, doubleClick, false, {"cue NoMove"}},
         {"right button", 12, rightClick, false, {}},
         {"middle button", 12, middleClick, false, {}},
     };
@@ -350,7 +353,7 @@ TEST(Window, MovingTile12DownAndUpWinsAgainAfterEachEnter) {
         EXPECT_FALSE(rig.window->ImageWin().Visible());
         rig.ClickTile(12);
         EXPECT_TRUE(rig.window->ImageWin().Visible()) << "round " << round;
-        EXPECT_EQ(rig.log, (Log{"move cue", "win cue"})) << "no move cue on the winning move";
+        EXPECT_EQ(rig.log, (Log{"cue Move", "cue Win"})) << "no move cue on the winning move";
         rig.TypeEnter();
     }
     rig.ClickTile(15);
@@ -392,12 +395,7 @@ TEST(Window, AClickDuringACueIsHandledAfterTheFirstClick) {
     rig.cues->whilePlaying = [&] {
         tile11LeftAtCue.push_back(tile11.Left());
         if (tile11LeftAtCue.size() > 1) return;
-        const QPointF at = tile8.rect().center();
-        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(
-                &tile8, new QMouseEvent(
-                            type, at, tile8.mapToGlobal(at), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+        Rig::QueueClick(tile8);
     };
     rig.ClickTile(11);
     QCoreApplication::processEvents();
@@ -407,7 +405,7 @@ TEST(Window, AClickDuringACueIsHandledAfterTheFirstClick) {
 
 TEST(Window, EscClosesTheWindowWithOrWithoutAnOpenTable) {
     for (const bool tableFile : {true, false}) {
-        Rig rig({GoodSettings, tableFile});
+        Rig rig({.moveTable = tableFile});
         const std::size_t boxesBefore = rig.boxes.shown.size();
         rig.TypeEsc();
         EXPECT_FALSE(rig.window->isVisible()) << "table file: " << tableFile;
@@ -432,12 +430,7 @@ TEST(Window, NothingQueuedBehindEscIsHandled) {
                                         new QKeyEvent(QEvent::KeyPress, code, {}, text));
         };
         key(Qt::Key_Escape, "\x1b");
-        const QPointF at = tile8.rect().center();
-        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(
-                &tile8, new QMouseEvent(
-                            type, at, tile8.mapToGlobal(at), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+        Rig::QueueClick(tile8);
         key(Qt::Key_R, "r");
         key(Qt::Key_unknown, "gamester");
     };
@@ -499,7 +492,7 @@ TEST(Window, KeysThatTypeNoCharacterReachNoHandler) {
 }
 
 TEST(Window, TileClicksFailInTheBoxWhenTheTableIsNotOpen) {
-    Rig rig({GoodSettings, false});
+    Rig rig({.moveTable = false});
     rig.ClickAt({200, 200});
     rig.TypeEnter();
     rig.ClickTile(1);
@@ -514,7 +507,7 @@ TEST(Window, TheMusicRestartsOnTheWindowsThreadAndStopsWithTheWindow) {
     EXPECT_TRUE(rig.log.empty()) << "the restart waits for the window's thread";
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.log, (Log{"start 9000", "play, table open"}));
-    EXPECT_EQ(rig.music->playThread, QThread::currentThread());
+    EXPECT_EQ(rig.music->playThread, std::this_thread::get_id());
 
     rig.window.reset();
     EXPECT_EQ(rig.log.back(), "music destroyed");

@@ -3,6 +3,7 @@
 // board plays without it, to a win and to Esc.
 #include "engine/board.h"
 #include "engine/move_table.h"
+#include "fake_players.h"
 #include "recording_boxes.h"
 #include "settings/settings.h"
 #include "shell/main_window.h"
@@ -19,27 +20,6 @@
 
 namespace fifteen {
 namespace {
-
-class RealMusic final : public MusicPlayer {
-  public:
-    explicit RealMusic(std::vector<std::string> soundfonts) : player_(std::move(soundfonts)) {}
-    void Open(const std::string& fileName) override { player_.Open(fileName); }
-    void SetTimeFormatMilliseconds() override { player_.SetTimeFormatMilliseconds(); }
-    void SetStartPosition(int milliseconds) override { player_.SetStartPosition(milliseconds); }
-    void Play() override { player_.Play(); }
-    void SetOnNotify(std::function<void()> notify) override {
-        player_.SetOnNotify(std::move(notify));
-    }
-
-  private:
-    MediaPlayer player_;
-};
-
-class CueLog final : public OwnedCuePlayer {
-  public:
-    void Play(Cue cue) override { played.push_back(cue); }
-    std::vector<Cue> played;
-};
 
 int TileInSlot(TForm1& window, int slot) {
     for (int k = 1; k <= TileCount; ++k)
@@ -94,14 +74,13 @@ TEST(MusicThatCannotPlay, IsReportedAndTheDealtBoardPlaysOn) {
 
         GameState game;
         test::RecordingBoxes boxes;
-        auto cues = std::make_unique<CueLog>();
-        const CueLog& played = *cues;
+        test::EventLog played;
         std::optional<TForm1> window;
         window.emplace(game, boxes,
-                       SoundDevices{std::make_unique<RealMusic>(
+                       SoundPlayers{std::make_unique<MediaPlayer>(
                                         c.soundfonts.empty() ? DefaultSoundfonts()
                                                              : DefaultSoundfonts(c.soundfonts)),
-                                    std::move(cues)});
+                                    std::make_unique<test::FakeCues>(played)});
         EXPECT_EQ(boxes.shown.size(), c.late ? 0U : 1U) << "boxes when the window is created";
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
@@ -115,9 +94,8 @@ TEST(MusicThatCannotPlay, IsReportedAndTheDealtBoardPlaysOn) {
         const int beside = TileInSlot(*window, 12);
         ASSERT_NE(beside, 0) << "the board is dealt";
         Click(*window, window->ImageP(beside));
-        EXPECT_EQ(window->ImageP(beside).pos(),
-                  QPoint(GridLeft + 3 * GridStep, GridTop + 3 * GridStep));
-        EXPECT_EQ(played.played, std::vector<Cue>{Cue::Move});
+        EXPECT_EQ(window->ImageP(beside).pos(), QPoint(LeftOfSlot(16), TopOfSlot(16)));
+        EXPECT_EQ(played, test::EventLog{"cue Move"});
 
         // From the laid-out board, tile 12 down and up again wins.
         Type(*window, "gamester");

@@ -11,21 +11,21 @@ namespace {
 
 // Each recess is two pixels wider than a tile on every side; what is left
 // between neighbouring recesses are the raised bars.
-constexpr int recessMargin = 2;
+constexpr int RecessMargin = 2;
 
 // The groove that separates the frame from the field of recesses and bars,
 // half a bar's width outside the outermost recesses.
-constexpr QRectF groove(15.5, 13.5, 428, 428);
+constexpr QRectF Groove(15.5, 13.5, 428, 428);
 
 // The frame's side pieces have their grain running up and down and meet the
 // top and bottom pieces in mitres, as a joiner would make them.
-void drawFrameSides(QPainter& p, double scale) {
+void DrawFrameSides(QPainter& p, double scale) {
     p.setRenderHint(QPainter::Antialiasing);
-    const QImage across = woodTextureAcross(QSize(boardWidth, boardHeight), darkWood(), 2, scale);
-    const double w = boardWidth;
-    const double h = boardHeight;
-    const QPolygonF left({{0, 0}, groove.topLeft(), groove.bottomLeft(), {0, h}});
-    const QPolygonF right({{w, 0}, groove.topRight(), groove.bottomRight(), {w, h}});
+    const QImage across = WoodTextureAcross(QSize(BoardWidth, BoardHeight), DarkWood(), 2, scale);
+    const double w = BoardWidth;
+    const double h = BoardHeight;
+    const QPolygonF left({{0, 0}, Groove.topLeft(), Groove.bottomLeft(), {0, h}});
+    const QPolygonF right({{w, 0}, Groove.topRight(), Groove.bottomRight(), {w, h}});
     for (const QPolygonF& side : {left, right}) {
         QPainterPath clip;
         clip.addPolygon(side);
@@ -36,14 +36,14 @@ void drawFrameSides(QPainter& p, double scale) {
     }
     p.setPen(QPen(QColor(20, 8, 2, 120), 1.0));
     for (const QPointF corner :
-         {groove.topLeft(), groove.topRight(), groove.bottomLeft(), groove.bottomRight()}) {
+         {Groove.topLeft(), Groove.topRight(), Groove.bottomLeft(), Groove.bottomRight()}) {
         const QPointF outer(corner.x() < w / 2 ? 0 : w, corner.y() < h / 2 ? 0 : h);
         p.drawLine(outer, corner);
     }
 }
 
-void drawOuterBevel(QPainter& p) {
-    const QRectF r(0, 0, boardWidth, boardHeight);
+void DrawOuterBevel(QPainter& p) {
+    const QRectF r(0, 0, BoardWidth, BoardHeight);
     for (int i = 0; i < 4; ++i) {
         const double inset = i + 0.5;
         const int light = 90 - i * 22;
@@ -59,17 +59,17 @@ void drawOuterBevel(QPainter& p) {
     }
 }
 
-void drawGroove(QPainter& p) {
+void DrawGroove(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(12, 5, 1, 200), 1.0));
-    p.drawRect(groove);
+    p.drawRect(Groove);
     p.setPen(QPen(QColor(255, 222, 170, 70), 1.0));
-    p.drawRect(groove.translated(1, 1));
+    p.drawRect(Groove.translated(1, 1));
 }
 
 // A recess: a darker floor in the wood's shadow, its top and left walls
 // throwing shade inwards and its lower edges catching a little light.
-void drawRecess(QPainter& p, const QRectF& r) {
+void DrawRecess(QPainter& p, const QRectF& r) {
     p.fillRect(r, QColor(16, 6, 2, 140));
     QLinearGradient fromTop(0, r.top(), 0, r.top() + 12);
     fromTop.setColorAt(0.0, QColor(0, 0, 0, 200));
@@ -93,24 +93,24 @@ void drawRecess(QPainter& p, const QRectF& r) {
 
 } // namespace
 
-QImage drawBoard(double scale) {
-    QImage board = woodTexture(QSize(boardWidth, boardHeight), darkWood(), 1, scale);
+QImage DrawBoard(double scale) {
+    QImage board = WoodTexture(QSize(BoardWidth, BoardHeight), DarkWood(), 1, scale);
     {
         QPainter frame(&board);
-        drawFrameSides(frame, scale);
+        DrawFrameSides(frame, scale);
     }
     // The polish lies on the frame and bars; in the recesses it is in shade.
-    addSheen(board, 1.0);
+    AddSheen(board, 1.0);
     QPainter p(&board);
     p.setRenderHint(QPainter::Antialiasing);
-    drawGroove(p);
-    for (const int top : gridTops) {
-        for (const int left : gridLefts) {
-            drawRecess(p, QRectF(left - recessMargin, top - recessMargin,
-                                 tileSize + 2 * recessMargin, tileSize + 2 * recessMargin));
+    DrawGroove(p);
+    for (const int top : GridTops) {
+        for (const int left : GridLefts) {
+            DrawRecess(p, QRectF(left - RecessMargin, top - RecessMargin,
+                                 TileSize + 2 * RecessMargin, TileSize + 2 * RecessMargin));
         }
     }
-    drawOuterBevel(p);
+    DrawOuterBevel(p);
     return board;
 }
 

@@ -14,7 +14,7 @@
 namespace fifteen::pictures {
 namespace {
 
-QLinearGradient goldSweep(QPointF from, QPointF to) {
+QLinearGradient GoldSweep(QPointF from, QPointF to) {
     QLinearGradient g(from, to);
     g.setColorAt(0.0, QColor(150, 100, 24, 0));
     g.setColorAt(0.2, QColor(214, 160, 56));
@@ -24,7 +24,7 @@ QLinearGradient goldSweep(QPointF from, QPointF to) {
     return g;
 }
 
-void drawMiniTile(QPainter& p, const QRectF& cell, int number, const QImage& wood) {
+void DrawMiniTile(QPainter& p, const QRectF& cell, int number, const QImage& wood) {
     // The source rectangle is in the wood's own pixels, finer at a larger scale.
     const QRectF piece(number * 7 % 60, number * 11 % 60, cell.width(), cell.height());
     const double scale = wood.devicePixelRatio();
@@ -37,12 +37,12 @@ void drawMiniTile(QPainter& p, const QRectF& cell, int number, const QImage& woo
     p.drawLine(cell.topRight() + QPointF(-0.5, 0.5), cell.bottomRight() + QPointF(-0.5, -0.5));
     p.drawLine(cell.bottomRight() + QPointF(-0.5, -0.5), cell.bottomLeft() + QPointF(0.5, -0.5));
     const int size = static_cast<int>(cell.height() * 0.5);
-    drawPlainText(p, QString::number(number), font(Face::SansBold, size), cell.center(),
+    DrawPlainText(p, QString::number(number), Font(Face::SansBold, size), cell.center(),
                   QColor(110, 60, 18));
 }
 
 // One leaf, its base at base, pointing along angle (degrees, y down).
-void drawLeaf(QPainter& p, QPointF base, double angle, double length) {
+void DrawLeaf(QPainter& p, QPointF base, double angle, double length) {
     QPainterPath leaf;
     leaf.moveTo(0, 0);
     leaf.cubicTo(length * 0.3, -length * 0.32, length * 0.75, -length * 0.25, length, 0);
@@ -62,7 +62,7 @@ void drawLeaf(QPainter& p, QPointF base, double angle, double length) {
 
 } // namespace
 
-void drawLaurel(QPainter& p, QPointF centre, double radius) {
+void DrawLaurel(QPainter& p, QPointF centre, double radius) {
     constexpr int leaves = 7;
     // Angles in degrees with y down: 90 is straight below the centre, and the
     // left branch climbs through 180 towards the top. The right branch is its
@@ -84,27 +84,27 @@ void drawLaurel(QPainter& p, QPointF centre, double radius) {
             const double d = 104 + i * 16.0;
             const double tangent = d + 90.0;
             const double length = 18.0 - i * 0.8;
-            drawLeaf(p, at(d), heading(tangent - 38.0), length);
-            drawLeaf(p, at(d + 5), heading(tangent + 30.0), length * 0.85);
+            DrawLeaf(p, at(d), heading(tangent - 38.0), length);
+            DrawLeaf(p, at(d + 5), heading(tangent + 30.0), length * 0.85);
         }
     }
 }
 
-QImage woodPanel(QSize size, std::uint32_t seed, double scale) {
-    QImage panel = woodTexture(size, darkWood(), seed, scale);
-    addSheen(panel, 0.9);
+QImage WoodPanel(QSize size, std::uint32_t seed, double scale) {
+    QImage panel = WoodTexture(size, DarkWood(), seed, scale);
+    AddSheen(panel, 0.9);
     QPainter p(&panel);
     p.setRenderHint(QPainter::Antialiasing);
-    drawGoldBorder(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(6, 6, -6, -6));
+    DrawGoldBorder(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(6, 6, -6, -6));
     return panel;
 }
 
-void drawGoldRule(QPainter& p, double centreX, double y, double halfWidth) {
+void DrawGoldRule(QPainter& p, double centreX, double y, double halfWidth) {
     const QPointF left(centreX - halfWidth, y);
     const QPointF right(centreX + halfWidth, y);
     p.setPen(QPen(QColor(30, 14, 2, 150), 2.0));
     p.drawLine(left + QPointF(1, 1), right + QPointF(1, 1));
-    p.setPen(QPen(QBrush(goldSweep(left, right)), 1.6));
+    p.setPen(QPen(QBrush(GoldSweep(left, right)), 1.6));
     p.drawLine(left, right);
     const QPolygonF diamond(
         {{centreX, y - 5}, {centreX + 7, y}, {centreX, y + 5}, {centreX - 7, y}});
@@ -114,7 +114,7 @@ void drawGoldRule(QPainter& p, double centreX, double y, double halfWidth) {
     p.setBrush(Qt::NoBrush);
 }
 
-void drawEmblem(QPainter& p, const QRectF& r) {
+void DrawEmblem(QPainter& p, const QRectF& r) {
     const double frame = r.width() * 0.07;
     const double gap = r.width() * 0.025;
     const double cell = (r.width() - 2 * frame - 5 * gap) / 4.0;
@@ -129,11 +129,11 @@ void drawEmblem(QPainter& p, const QRectF& r) {
     p.setBrush(QColor(34, 15, 6));
     p.drawRect(field);
     const QImage wood =
-        woodTexture(QSize(120, 120), lightWood(), 77, p.device()->devicePixelRatio());
+        WoodTexture(QSize(120, 120), LightWood(), 77, p.device()->devicePixelRatio());
     for (int k = 1; k <= 15; ++k) {
         const double x = field.left() + gap + ((k - 1) % 4) * (cell + gap);
         const double y = field.top() + gap + ((k - 1) / 4) * (cell + gap);
-        drawMiniTile(p, QRectF(x, y, cell, cell), k, wood);
+        DrawMiniTile(p, QRectF(x, y, cell, cell), k, wood);
     }
 }
 

@@ -13,17 +13,17 @@ namespace fifteen::pictures {
 
 // Dark polished wood inside a gold border, at the given scale (see
 // pictures.h).
-QImage woodPanel(QSize size, std::uint32_t seed, double scale);
+QImage WoodPanel(QSize size, std::uint32_t seed, double scale);
 
 // A thin gold rule with a diamond in its middle, centred on (centreX, y).
-void drawGoldRule(QPainter& p, double centreX, double y, double halfWidth);
+void DrawGoldRule(QPainter& p, double centreX, double y, double halfWidth);
 
 // A small board in the home arrangement, tiles 1 to 15 in order and the gap
 // at the bottom right, filling the square r.
-void drawEmblem(QPainter& p, const QRectF& r);
+void DrawEmblem(QPainter& p, const QRectF& r);
 
 // A gold laurel wreath: two leafy branches on a circle of the given radius
 // that rise from the bottom and stay open at the top.
-void drawLaurel(QPainter& p, QPointF centre, double radius);
+void DrawLaurel(QPainter& p, QPointF centre, double radius);
 
 } // namespace fifteen::pictures

@@ -8,15 +8,15 @@
 namespace fifteen::pictures {
 namespace {
 
-const char* const fontDirectory = "/usr/share/fonts/truetype/dejavu/";
+const char* const FontDirectory = "/usr/share/fonts/truetype/dejavu/";
 
-std::map<Face, QString>& families() {
+std::map<Face, QString>& Families() {
     static std::map<Face, QString> loaded;
     return loaded;
 }
 
-QString load(const char* file) {
-    const QString path = QString(fontDirectory) + file;
+QString Load(const char* file) {
+    const QString path = QString(FontDirectory) + file;
     const int id = QFontDatabase::addApplicationFont(path);
     const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (names.isEmpty()) throw std::runtime_error("cannot load the font " + path.toStdString());
@@ -25,15 +25,15 @@ QString load(const char* file) {
 
 } // namespace
 
-void loadFonts() {
-    families()[Face::SerifBold] = load("DejaVuSerif-Bold.ttf");
-    families()[Face::SerifBoldItalic] = load("DejaVuSerif-BoldItalic.ttf");
-    families()[Face::SansBold] = load("DejaVuSans-Bold.ttf");
-    families()[Face::SansCondensedBold] = load("DejaVuSansCondensed-Bold.ttf");
+void LoadFonts() {
+    Families()[Face::SerifBold] = Load("DejaVuSerif-Bold.ttf");
+    Families()[Face::SerifBoldItalic] = Load("DejaVuSerif-BoldItalic.ttf");
+    Families()[Face::SansBold] = Load("DejaVuSans-Bold.ttf");
+    Families()[Face::SansCondensedBold] = Load("DejaVuSansCondensed-Bold.ttf");
 }
 
-QFont font(Face face, int pixelSize) {
-    QFont f(families().at(face));
+QFont Font(Face face, int pixelSize) {
+    QFont f(Families().at(face));
     f.setPixelSize(pixelSize);
     f.setBold(true);
     f.setItalic(face == Face::SerifBoldItalic);

@@ -12,9 +12,9 @@ namespace fifteen::pictures {
 enum class Face { SerifBold, SerifBoldItalic, SansBold, SansCondensedBold };
 
 // Loads the faces; throws std::runtime_error naming a file that cannot be loaded.
-void loadFonts();
+void LoadFonts();
 
 // A face at a pixel size, unhinted so that outlines keep their true shapes.
-QFont font(Face face, int pixelSize);
+QFont Font(Face face, int pixelSize);
 
 } // namespace fifteen::pictures

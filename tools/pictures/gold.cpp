@@ -7,13 +7,13 @@
 namespace fifteen::pictures {
 namespace {
 
-QPainterPath centredText(const QString& text, const QFont& font, QPointF centre) {
+QPainterPath CentredText(const QString& text, const QFont& font, QPointF centre) {
     QPainterPath path;
     path.addText(0, 0, font, text);
     return path.translated(centre - path.boundingRect().center());
 }
 
-QLinearGradient goldAcross(double top, double bottom) {
+QLinearGradient GoldAcross(double top, double bottom) {
     QLinearGradient g(0, top, 0, bottom);
     g.setColorAt(0.0, QColor(255, 247, 196));
     g.setColorAt(0.35, QColor(244, 204, 96));
@@ -23,7 +23,7 @@ QLinearGradient goldAcross(double top, double bottom) {
     return g;
 }
 
-void castShadow(QPainter& p, const QPainterPath& path, double reach) {
+void CastShadow(QPainter& p, const QPainterPath& path, double reach) {
     // A few faint copies stand in for a blur.
     for (int i = 3; i >= 1; --i) {
         const double d = reach * i / 3.0;
@@ -33,30 +33,30 @@ void castShadow(QPainter& p, const QPainterPath& path, double reach) {
 
 } // namespace
 
-void drawGoldText(QPainter& p, const QString& text, const QFont& font, QPointF centre,
+void DrawGoldText(QPainter& p, const QString& text, const QFont& font, QPointF centre,
                   double outline) {
-    const QPainterPath path = centredText(text, font, centre);
+    const QPainterPath path = CentredText(text, font, centre);
     const QRectF box = path.boundingRect();
-    castShadow(p, path, outline * 1.6 + 0.6);
+    CastShadow(p, path, outline * 1.6 + 0.6);
     p.strokePath(
         path, QPen(QColor(78, 44, 8), outline * 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.fillPath(path, goldAcross(box.top(), box.bottom()));
+    p.fillPath(path, GoldAcross(box.top(), box.bottom()));
 }
 
-void drawPlainText(QPainter& p, const QString& text, const QFont& font, QPointF centre,
+void DrawPlainText(QPainter& p, const QString& text, const QFont& font, QPointF centre,
                    const QColor& colour) {
-    const QPainterPath path = centredText(text, font, centre);
-    castShadow(p, path, 1.2);
+    const QPainterPath path = CentredText(text, font, centre);
+    CastShadow(p, path, 1.2);
     p.fillPath(path, colour);
 }
 
-double textWidth(const QString& text, const QFont& font) {
+double TextWidth(const QString& text, const QFont& font) {
     QPainterPath path;
     path.addText(0, 0, font, text);
     return path.boundingRect().width();
 }
 
-void drawGoldBorder(QPainter& p, const QRectF& outer) {
+void DrawGoldBorder(QPainter& p, const QRectF& outer) {
     const QRectF band = outer.adjusted(3, 3, -3, -3);
     QLinearGradient sweep(outer.topLeft(), outer.bottomRight());
     sweep.setColorAt(0.0, QColor(255, 236, 160));

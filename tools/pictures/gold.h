@@ -13,18 +13,18 @@ namespace fifteen::pictures {
 
 // Draws text in gold, its tight outline centred on centre. outline is the
 // width of the dark edge in pixels.
-void drawGoldText(QPainter& p, const QString& text, const QFont& font, QPointF centre,
+void DrawGoldText(QPainter& p, const QString& text, const QFont& font, QPointF centre,
                   double outline);
 
 // Draws text in a flat colour with a soft dark shadow, centred on centre;
 // for small lines where a gradient would only blur.
-void drawPlainText(QPainter& p, const QString& text, const QFont& font, QPointF centre,
+void DrawPlainText(QPainter& p, const QString& text, const QFont& font, QPointF centre,
                    const QColor& colour);
 
 // The width of text's tight outline in pixels.
-double textWidth(const QString& text, const QFont& font);
+double TextWidth(const QString& text, const QFont& font);
 
 // A double gold border just inside outer, with small studs at the corners.
-void drawGoldBorder(QPainter& p, const QRectF& outer);
+void DrawGoldBorder(QPainter& p, const QRectF& outer);
 
 } // namespace fifteen::pictures

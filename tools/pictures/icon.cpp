@@ -10,7 +10,7 @@ namespace {
 
 // Text scaled to fill the box's width, at most its height, centred in it;
 // drawn from outlines so that every size of the icon is crisp.
-QPainterPath fitted(const QString& text, const QFont& f, const QRectF& box) {
+QPainterPath Fitted(const QString& text, const QFont& f, const QRectF& box) {
     QPainterPath path;
     path.addText(0, 0, f, text);
     const QRectF b = path.boundingRect();
@@ -24,7 +24,7 @@ QPainterPath fitted(const QString& text, const QFont& f, const QRectF& box) {
 
 } // namespace
 
-QImage drawIcon(int size) {
+QImage DrawIcon(int size) {
     QImage icon(size, size, QImage::Format_RGB32);
     const double s = size;
     QPainter p(&icon);
@@ -37,11 +37,11 @@ QImage drawIcon(int size) {
     p.setPen(QPen(QColor(120, 170, 255), edge));
     p.drawRect(QRectF(edge / 2, edge / 2, s - edge, s - edge));
     p.setPen(Qt::NoPen);
-    const QPainterPath name = fitted("Fifteen", font(Face::SansCondensedBold, 64),
+    const QPainterPath name = Fitted("Fifteen", Font(Face::SansCondensedBold, 64),
                                      QRectF(s * 0.09, s * 0.07, s * 0.82, s * 0.22));
     p.fillPath(name, QColor(255, 224, 40));
     const QPainterPath numeral =
-        fitted("15", font(Face::SansBold, 256), QRectF(s * 0.07, s * 0.36, s * 0.86, s * 0.56));
+        Fitted("15", Font(Face::SansBold, 256), QRectF(s * 0.07, s * 0.36, s * 0.86, s * 0.56));
     p.strokePath(numeral,
                  QPen(QColor(70, 0, 0), s / 16.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.fillPath(numeral, QColor(232, 24, 24));

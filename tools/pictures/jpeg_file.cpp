@@ -26,7 +26,7 @@ struct Compressor {
     Compressor& operator=(const Compressor&) = delete;
 };
 
-void setHeader(jpeg_compress_struct& info, const QImage& image, int quality) {
+void SetHeader(jpeg_compress_struct& info, const QImage& image, int quality) {
     info.image_width = static_cast<JDIMENSION>(image.width());
     info.image_height = static_cast<JDIMENSION>(image.height());
     info.input_components = 3;
@@ -44,13 +44,13 @@ void setHeader(jpeg_compress_struct& info, const QImage& image, int quality) {
 
 } // namespace
 
-void writeJpeg(const QImage& image, const QString& path, int quality) {
+void WriteJpeg(const QImage& image, const QString& path, int quality) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.toLocal8Bit().data(), "wb"));
     if (!file) throw std::runtime_error("cannot write " + path.toStdString());
     Compressor c;
     jpeg_stdio_dest(&c.info, file.get());
-    setHeader(c.info, rgb, quality);
+    SetHeader(c.info, rgb, quality);
     jpeg_start_compress(&c.info, TRUE);
     while (c.info.next_scanline < c.info.image_height) {
         auto* row = const_cast<JSAMPLE*>(rgb.constScanLine(static_cast<int>(c.info.next_scanline)));

@@ -11,6 +11,6 @@
 namespace fifteen::pictures {
 
 // Throws std::runtime_error when the file cannot be written.
-void writeJpeg(const QImage& image, const QString& path, int quality);
+void WriteJpeg(const QImage& image, const QString& path, int quality);
 
 } // namespace fifteen::pictures

@@ -10,10 +10,10 @@ namespace fifteen::pictures {
 
 // Value noise in [0, 1): random heights on the integer lattice, blended
 // smoothly in between.
-double valueNoise(double x, double y, std::uint32_t seed);
+double ValueNoise(double x, double y, std::uint32_t seed);
 
 // Several octaves of value noise, each twice as fine and half as strong as
 // the one before; in [0, 1).
-double fractalNoise(double x, double y, std::uint32_t seed, int octaves);
+double FractalNoise(double x, double y, std::uint32_t seed, int octaves);
 
 } // namespace fifteen::pictures

@@ -10,6 +10,6 @@ namespace fifteen::pictures {
 
 // The picture as Format_Indexed8 with at most maxColours palette entries,
 // chosen by median cut over its pixels.
-QImage toPalette(const QImage& image, int maxColours);
+QImage ToPalette(const QImage& image, int maxColours);
 
 } // namespace fifteen::pictures

@@ -12,28 +12,28 @@
 
 namespace fifteen::pictures {
 
-inline constexpr int boardWidth = 454;
-inline constexpr int boardHeight = 453;
-inline constexpr int tileSize = 95;
-inline constexpr int titleWidth = 453;
-inline constexpr int titleHeight = 454;
-inline constexpr int winSize = 453;
+inline constexpr int BoardWidth = 454;
+inline constexpr int BoardHeight = 453;
+inline constexpr int TileSize = 95;
+inline constexpr int TitleWidth = 453;
+inline constexpr int TitleHeight = 454;
+inline constexpr int WinSize = 453;
 
 // The top-left pixel of each grid column and row; slot k (1 to 16) stands
 // in column (k - 1) % 4 and row (k - 1) / 4.
-inline constexpr std::array<int, 4> gridLefts{21, 128, 235, 342};
-inline constexpr std::array<int, 4> gridTops{19, 126, 233, 340};
+inline constexpr std::array<int, 4> GridLefts{21, 128, 235, 342};
+inline constexpr std::array<int, 4> GridTops{19, 126, 233, 340};
 
-QImage drawBoard(double scale);
+QImage DrawBoard(double scale);
 
 // Tile number 1 to 15.
-QImage drawTile(int number, double scale);
+QImage DrawTile(int number, double scale);
 
-QImage drawTitle(double scale);
+QImage DrawTitle(double scale);
 
-QImage drawWin(double scale);
+QImage DrawWin(double scale);
 
 // The icon at size x size pixels, in full colour.
-QImage drawIcon(int size);
+QImage DrawIcon(int size);
 
 } // namespace fifteen::pictures

@@ -21,22 +21,22 @@ struct WoodLook {
 };
 
 // Dark polished walnut for the board and the title and win pictures.
-WoodLook darkWood();
+WoodLook DarkWood();
 
 // Light maple for the tiles.
-WoodLook lightWood();
+WoodLook LightWood();
 
 // A piece of wood of the given size whose grain runs along x. Each seed
 // gives another piece of the same wood. At a scale above 1 the image has
 // scale times as many pixels each way, with that device pixel ratio, and
 // the grain is sampled that much finer: the same piece, drawn sharper.
-QImage woodTexture(QSize size, const WoodLook& look, std::uint32_t seed, double scale = 1.0);
+QImage WoodTexture(QSize size, const WoodLook& look, std::uint32_t seed, double scale = 1.0);
 
 // The same wood with its grain running along y.
-QImage woodTextureAcross(QSize size, const WoodLook& look, std::uint32_t seed, double scale = 1.0);
+QImage WoodTextureAcross(QSize size, const WoodLook& look, std::uint32_t seed, double scale = 1.0);
 
 // A soft diagonal sheen over the whole image, as on a varnished surface lit
 // from the top left.
-void addSheen(QImage& image, double strength);
+void AddSheen(QImage& image, double strength);
 
 } // namespace fifteen::pictures

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
-#include <stdexcept>
 
 namespace fifteen::test {
 
@@ -46,14 +45,9 @@ SineFit FitSine(const std::vector<std::int16_t>& samples, std::size_t fromFrame,
 
 } // namespace
 
-ScratchAudio::ScratchAudio(bool realTime) : previous_(std::filesystem::current_path()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "fifteen-sound-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+ScratchAudio::ScratchAudio(bool realTime) {
     if (const char* driver = std::getenv("SDL_AUDIODRIVER")) driver_ = driver;
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-    setenv("SDL_DISKAUDIOFILE", RecordingPath(dir_).c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", RecordingPath(Dir()).c_str(), 1);
     if (realTime)
         unsetenv("SDL_DISKAUDIODELAY");
     else
@@ -61,21 +55,18 @@ ScratchAudio::ScratchAudio(bool realTime) : previous_(std::filesystem::current_p
 }
 
 ScratchAudio::~ScratchAudio() {
-    std::error_code error;
-    std::filesystem::current_path(previous_, error);
     if (driver_)
         setenv("SDL_AUDIODRIVER", driver_->c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
-    std::filesystem::remove_all(dir_, error);
 }
 
 bool ScratchAudio::Recorded() const {
-    return std::filesystem::exists(RecordingPath(dir_));
+    return std::filesystem::exists(RecordingPath(Dir()));
 }
 
 std::vector<std::int16_t> ScratchAudio::Recording() const {
-    std::ifstream in(RecordingPath(dir_), std::ios::binary);
+    std::ifstream in(RecordingPath(Dir()), std::ios::binary);
     std::vector<std::int16_t> samples;
     std::int16_t sample = 0;
     while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))

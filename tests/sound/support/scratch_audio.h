@@ -2,6 +2,8 @@
 // recording the mixed output into a file inside it.
 #pragma once
 
+#include "scratch_dir.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,7 +23,7 @@ class ScratchAudio {
     ScratchAudio(const ScratchAudio&) = delete;
     ScratchAudio& operator=(const ScratchAudio&) = delete;
 
-    const std::filesystem::path& Dir() const { return dir_; }
+    const std::filesystem::path& Dir() const { return dir_.Path(); }
     // True once an audio device has been opened and has written its file.
     bool Recorded() const;
     // What the output played, as interleaved stereo 16-bit samples; read it
@@ -29,8 +31,7 @@ class ScratchAudio {
     std::vector<std::int16_t> Recording() const;
 
   private:
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
+    ScratchWorkingDir dir_;
     std::optional<std::string> driver_;
 };
 

@@ -5,7 +5,7 @@
 // them while the window is still being built.
 #pragma once
 
-#include "sound_devices.h"
+#include "players.h"
 
 namespace fifteen {
 
@@ -17,7 +17,7 @@ inline constexpr const char* NewMusicEntry = "fifteen_new_music_player";
 inline constexpr const char* NewCuesEntry = "fifteen_new_cue_player";
 inline constexpr const char* PrepareMusicEntry = "fifteen_prepare_music";
 using NewMusicFunction = MusicPlayer* (*)();
-using NewCuesFunction = OwnedCuePlayer* (*)();
+using NewCuesFunction = CuePlayer* (*)();
 // Does ahead of time, on any thread, the slow part of opening the music that
 // does not depend on the music file: starting a synthesizer and loading the
 // soundfont. The next music player to open adopts what it made.

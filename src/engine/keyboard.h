@@ -11,7 +11,8 @@
 namespace fifteen {
 
 inline constexpr std::string_view GiveUpCode = "gamester";
-// The code's first three letters; it ends in the code's only m.
+// The code up to and including its only m. An m that leaves CodeBuffer
+// exactly this is part of the code and switches no sound; any other m does.
 inline constexpr std::string_view GiveUpPrefix = "gam";
 
 inline constexpr char EscKey = 27;

@@ -1,6 +1,5 @@
-#include "sound_devices.h"
+#include "module_players.h"
 
-#include "sound/sound.h"
 #include "sound_module.h"
 
 #include <dlfcn.h>
@@ -96,7 +95,7 @@ class ModuleMusic final : public MusicPlayer {
 
 // The module's wave cues, loaded with the first cue. Without the module the
 // cues are silent, as they are without a sound output.
-class ModuleCues final : public OwnedCuePlayer {
+class ModuleCues final : public CuePlayer {
   public:
     void Play(Cue cue) override {
         if (!loaded_) {
@@ -109,12 +108,12 @@ class ModuleCues final : public OwnedCuePlayer {
 
   private:
     bool loaded_ = false;
-    std::unique_ptr<OwnedCuePlayer> cues_;
+    std::unique_ptr<CuePlayer> cues_;
 };
 
 } // namespace
 
-SoundDevices RealSoundDevices(bool musicExpected) {
+SoundPlayers ModulePlayers(bool musicExpected) {
     return {std::make_unique<ModuleMusic>(musicExpected), std::make_unique<ModuleCues>()};
 }
 

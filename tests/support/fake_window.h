@@ -1,6 +1,6 @@
-// Stand-ins for the window, its pictures and the cue player. Everything the
-// game does to them goes into one log, in order, so a test can check both
-// what happened and when.
+// Stand-ins for the window and its pictures. Everything the game does to
+// them goes into one log, in order, which the player fakes (fake_players.h)
+// share, so a test can check both what happened and when.
 #pragma once
 
 #include "engine/board.h"
@@ -51,10 +51,9 @@ class FakePicture final : public Picture {
 class FakeWindow final : public GameWindow {
   public:
     FakeWindow() {
-        // The design positions: home order on an 87-pixel pitch from (17, 15).
         for (int k = 1; k <= TileCount; ++k) {
             tiles_.emplace_back("P" + std::to_string(k), log);
-            tiles_.back().Put(17 + (k - 1) % 4 * 87, 15 + (k - 1) / 4 * 87);
+            tiles_.back().Put(DesignLeft(k), DesignTop(k));
         }
     }
 
@@ -70,9 +69,7 @@ class FakeWindow final : public GameWindow {
     void Arrange(const std::array<int, 17>& tileAt) {
         for (int slot = 1; slot <= 16; ++slot) {
             const int k = tileAt[static_cast<std::size_t>(slot)];
-            if (k != 0)
-                Tile(k).Put(GridLeft + (slot - 1) % 4 * GridStep,
-                            GridTop + (slot - 1) / 4 * GridStep);
+            if (k != 0) Tile(k).Put(LeftOfSlot(slot), TopOfSlot(slot));
         }
     }
     void ArrangeHome() { Arrange({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}); }
@@ -83,19 +80,6 @@ class FakeWindow final : public GameWindow {
     std::vector<FakePicture> tiles_;
     FakePicture win_{"Win", log};
     FakePicture title_{"Title", log};
-};
-
-class FakeCues final : public CuePlayer {
-  public:
-    explicit FakeCues(EventLog& log) : log_(&log) {}
-    void Play(Cue cue) override {
-        log_->push_back(cue == Cue::Move     ? "cue Move"
-                        : cue == Cue::NoMove ? "cue NoMove"
-                                             : "cue Win");
-    }
-
-  private:
-    EventLog* log_;
 };
 
 } // namespace fifteen::test
