@@ -206,6 +206,25 @@ struct MediaPlayer::Impl {
     void Close();
 };
 
+namespace {
+
+// True on the player's own threads while they send an end notification. A
+// play started from there must not reopen the output the audio thread runs
+// on, nor raise into the thread that sent it: a failure waits for the next
+// Play from the caller's own thread.
+thread_local bool Notifying = false;
+
+// Sends `ended`, when there is one, as a notification.
+void SendEnd(const std::function<void()>& ended) {
+    if (!ended) return;
+    const bool outer = Notifying;
+    Notifying = true;
+    ended();
+    Notifying = outer;
+}
+
+} // namespace
+
 // Starts the synthesizer on a thread of its own, or takes over the one being
 // prepared for the same soundfont, then opens the output, so that the open
 // returns at once.
@@ -247,7 +266,7 @@ void MediaPlayer::Impl::Adopt(const std::string& soundfont, ReadySynth ready) {
             ended = notify;
         }
     }
-    if (ended) ended();
+    SendEnd(ended);
 }
 
 // A fresh player for every play: it starts from the top of the file with the
@@ -313,22 +332,10 @@ std::function<void()> MediaPlayer::Impl::Render(Uint8* stream, int bytes) {
     return closing ? nullptr : notify;
 }
 
-namespace {
-
-// True on the audio thread while it sends an end notification: a play
-// started from there must not reopen the output it is running on.
-thread_local bool NotifyingFromHook = false;
-
-} // namespace
-
 void MediaPlayer::Impl::Hook(void* data, Uint8* stream, int bytes) {
     auto* self = static_cast<Impl*>(data);
     // Sent outside the lock, so that the handler may start the next play.
-    if (const auto ended = self->Render(stream, bytes)) {
-        NotifyingFromHook = true;
-        ended();
-        NotifyingFromHook = false;
-    }
+    SendEnd(self->Render(stream, bytes));
 }
 
 // Waits for a synthesizer still starting: only a close that comes within
@@ -339,7 +346,7 @@ void MediaPlayer::Impl::Close() {
         std::lock_guard lock(mutex);
         closing = true;
     }
-    starter.join();
+    if (starter.joinable()) starter.join();
     output->HookMusic(nullptr, nullptr);
     std::lock_guard lock(mutex);
     player.reset();
@@ -391,12 +398,13 @@ void MediaPlayer::Play() {
     std::unique_lock lock(impl_->mutex);
     // Each pass brings back an output that was lost meanwhile, so the music
     // returns after a sound server's restart even when no cue is played.
-    if (impl_->outputOpen && !NotifyingFromHook) {
+    if (impl_->outputOpen && !Notifying) {
         lock.unlock();
         impl_->output->Open();
         lock.lock();
     }
     if (impl_->failure && impl_->failureEnded) {
+        if (Notifying) return;
         const std::string failure = std::move(*impl_->failure);
         lock.unlock();
         impl_->Close();
@@ -408,7 +416,7 @@ void MediaPlayer::Play() {
         impl_->failureEnded = true;
         const auto ended = impl_->notify;
         lock.unlock();
-        if (ended) ended();
+        SendEnd(ended);
         return;
     }
     impl_->playWanted = true;

@@ -60,7 +60,8 @@ void PrepareMusic(const std::vector<std::string>& soundfonts = DefaultSoundfonts
 // meanwhile begins when both are ready. Should either fail (a soundfont that
 // does not load, a synthesizer that cannot start, no output at all), the
 // play waiting for them ends at once and the next Play raises
-// EMCIDeviceError with the cause; the player is then closed.
+// EMCIDeviceError with the cause (one called from inside the notification
+// leaves that to the next one made outside it); the player is then closed.
 //
 // Positions are always milliseconds, measured along the file's tempo map.
 // A play whose start lies at or past the end of the piece plays the whole

@@ -259,6 +259,9 @@ struct LateFailure {
     // How long the game waits after the open before it plays: the failure
     // comes either while the play waits for the synthesizer or before it.
     std::chrono::milliseconds beforePlay;
+    // The handler plays again at once, on the thread that sent the end, as
+    // the game's own loop would if it did not hand the end to its thread.
+    bool restartsInHandler = false;
 };
 
 void PrintTo(const LateFailure& testCase, std::ostream* out) {
@@ -277,7 +280,10 @@ TEST_P(SoundfontThatCannotLoad, EndsThePlayAndTheNextPlayRaisesTheCause) {
     Notifications ended;
     {
         MediaPlayer player({broken});
-        player.SetOnNotify(ended.Callback());
+        player.SetOnNotify([&, count = ended.Callback()] {
+            if (GetParam().restartsInHandler) player.Play();
+            count();
+        });
         player.Open(MusicFile);
         player.SetStartPosition(MusicLoopStartMs);
         std::this_thread::sleep_for(GetParam().beforePlay);
@@ -300,7 +306,8 @@ TEST_P(SoundfontThatCannotLoad, EndsThePlayAndTheNextPlayRaisesTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(When, SoundfontThatCannotLoad,
                          ::testing::Values(LateFailure{"PlayedAtOnce", 0ms},
-                                           LateFailure{"PlayedAfterTheFailure", 300ms}),
+                                           LateFailure{"PlayedAfterTheFailure", 300ms},
+                                           LateFailure{"RestartedInTheHandler", 0ms, true}),
                          [](const auto& testCase) { return testCase.param.name; });
 
 } // namespace
