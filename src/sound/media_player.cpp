@@ -234,6 +234,9 @@ void MediaPlayer::Impl::Start(const std::string& soundfont) {
                                ? prepared.ready.get()
                                : StartSynth(soundfont);
         Adopt(soundfont, std::move(ready));
+        // SDL keeps per-thread data (its error text) for every thread that
+        // calls it, and frees it only when asked, on that thread.
+        SDL_TLSCleanup();
     });
 }
 

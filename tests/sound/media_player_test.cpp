@@ -87,7 +87,7 @@ TEST_P(MusicStart, BeginsNineSecondsIntoThePiece) {
         }
         MediaPlayer player(DefaultSoundfonts());
         StartMusic(player);
-        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(scratch.WaitForFrames(test::Rate + test::Rate / 5)) << "the music never played";
         if (preparing.joinable()) preparing.join();
     }
     const auto recording = scratch.Recording();
@@ -169,7 +169,11 @@ TEST_P(ShortPiece, PlaysWholeAndRestartsAtMostOnceASecond) {
             player.Play();
         });
         StartMusic(player);
-        std::this_thread::sleep_for(500ms);
+        // The synthesizer starts first, on its own thread; then the piece
+        // runs as fast as the driver lets it.
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (ended.load() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
     }
     const auto recording = scratch.Recording();
     const double audioSeconds = static_cast<double>(test::Frames(recording)) / test::Rate;

@@ -62,7 +62,7 @@ TEST(MusicUnderCue, GoesOnSoundingWhileTheCueHoldsTheGame) {
         music.SetTimeFormatMilliseconds();
         music.SetStartPosition(0);
         music.Play();
-        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(scratch.WaitForFrames(test::Rate / 2)) << "the music never played";
         const auto start = std::chrono::steady_clock::now();
         cues.Play(Cue::Move);
         cueCall = std::chrono::steady_clock::now() - start;

@@ -174,6 +174,10 @@ class Recorder {
     }
     std::vector<std::int16_t> Stop() {
         parec_.Stop();
+        return SoFar();
+    }
+    // What has been recorded until now.
+    std::vector<std::int16_t> SoFar() const {
         std::ifstream in(file_, std::ios::binary);
         std::vector<std::int16_t> samples;
         std::int16_t sample = 0;
@@ -275,7 +279,11 @@ TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
     music.SetTimeFormatMilliseconds();
     music.SetStartPosition(MusicLoopStartMs);
     music.Play();
-    std::this_thread::sleep_for(500ms);
+    // The synthesizer starts on the player's own thread: the cue comes once
+    // the music is heard.
+    for (const auto until = std::chrono::steady_clock::now() + 30s;
+         Listen(before->SoFar()).musicWindows < 30 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(20ms);
     cues.Play(Cue::Move);
     std::this_thread::sleep_for(500ms);
     const Heard first = Listen(before->Stop());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <thread>
 
 namespace fifteen::test {
 
@@ -63,6 +64,18 @@ ScratchAudio::~ScratchAudio() {
 
 bool ScratchAudio::Recorded() const {
     return std::filesystem::exists(RecordingPath(Dir()));
+}
+
+bool ScratchAudio::WaitForFrames(std::size_t frames, std::chrono::seconds timeout) const {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    constexpr std::uintmax_t BytesPerFrame = 2 * sizeof(std::int16_t);
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code missing;
+        const std::uintmax_t size = std::filesystem::file_size(RecordingPath(Dir()), missing);
+        if (!missing && size >= frames * BytesPerFrame) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::vector<std::int16_t> ScratchAudio::Recording() const {

@@ -4,6 +4,7 @@
 
 #include "scratch_dir.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,11 @@ class ScratchAudio {
     const std::filesystem::path& Dir() const { return dir_.Path(); }
     // True once an audio device has been opened and has written its file.
     bool Recorded() const;
+    // Waits until the output has written `frames` frames, at most `timeout`:
+    // the music starts when its synthesizer is ready, on a thread of its
+    // own, which on a loaded machine or under a sanitizer takes a while.
+    bool WaitForFrames(std::size_t frames,
+                       std::chrono::seconds timeout = std::chrono::seconds(30)) const;
     // What the output played, as interleaved stereo 16-bit samples; read it
     // after the players are gone and the output is closed.
     std::vector<std::int16_t> Recording() const;
