@@ -77,6 +77,11 @@ TEST(HostileMusicFile, RaisesTheDeviceErrorOrPlaysWithoutSpinning) {
             } catch (const EMCIDeviceError& e) {
                 error = e.what();
             }
+            // The two seconds count from the output's first block: the
+            // synthesizer starts on a thread of its own before that.
+            if (error.empty()) {
+                EXPECT_TRUE(scratch.WaitForFrames(1)) << "the music never played";
+            }
             std::this_thread::sleep_for(2s);
         }
         EXPECT_EQ(error, c.error);
