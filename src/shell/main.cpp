@@ -7,13 +7,35 @@
 #include "sound/module_players.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+
+namespace {
+
+// Lets the sound module load once the first paint of the window is done:
+// the release is queued behind the paint and its flush to the screen.
+class FirstPaint final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                qApp, [] { fifteen::ReleaseSoundModule(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string platform = fifteen::ChooseQtPlatform(fifteen::CurrentSession());
     if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
+    fifteen::HoldSoundModule();
     fifteen::SoundPlayers players = fifteen::ModulePlayers();
     QApplication app(argc, argv);
+    FirstPaint firstPaint;
+    app.installEventFilter(&firstPaint);
     fifteen::GameState game;
     fifteen::MessageBoxes boxes;
     fifteen::TForm1 form(game, boxes, std::move(players));

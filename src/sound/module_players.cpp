@@ -2,6 +2,7 @@
 
 #include "sound_module.h"
 
+#include <condition_variable>
 #include <dlfcn.h>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,22 @@ class SoundModule {
     std::string error_;
 };
 
+// True on the music's threads while they send an end notification: a Play
+// from inside it raises nothing there, and leaves that to the next one.
+thread_local bool Notifying = false;
+
+// Whether the sound module may be loaded now: see HoldSoundModule.
+struct ModuleGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+};
+
+ModuleGate& Gate() {
+    static ModuleGate gate;
+    return gate;
+}
+
 // The module's music player. The open checks the file and the soundfont at
 // once, then hands the rest, from loading the module to the module player's
 // own open, to a thread of its own: the window never waits for the module.
@@ -42,11 +59,22 @@ class ModuleMusic final : public MusicPlayer {
     ModuleMusic(std::filesystem::path moduleFolder, std::vector<std::string> soundfonts)
         : moduleFolder_(std::move(moduleFolder)), soundfonts_(std::move(soundfonts)) {}
     ~ModuleMusic() override {
+        {
+            std::lock_guard lock(Gate().mutex);
+            closing_ = true;
+        }
+        Gate().changed.notify_all();
         if (opener_.joinable()) opener_.join();
     }
 
+    // Like the module's own open, closes the music first.
     void Open(const std::string& fileName) override {
         if (opener_.joinable()) opener_.join();
+        {
+            std::lock_guard lock(mutex_);
+            state_ = State::Closed;
+        }
+        player_.reset();
         CheckMusic(fileName, soundfonts_);
         {
             std::lock_guard lock(mutex_);
@@ -56,9 +84,17 @@ class ModuleMusic final : public MusicPlayer {
         opener_ = std::thread(&ModuleMusic::OpenInModule, this, fileName);
     }
     void SetTimeFormatMilliseconds() override {
+        {
+            std::lock_guard lock(mutex_);
+            milliseconds_ = true;
+        }
         HandOn([](MusicPlayer& player) { player.SetTimeFormatMilliseconds(); });
     }
     void SetStartPosition(int milliseconds) override {
+        {
+            std::lock_guard lock(mutex_);
+            startMs_ = milliseconds;
+        }
         HandOn([milliseconds](MusicPlayer& player) { player.SetStartPosition(milliseconds); });
     }
     void Play() override {
@@ -79,12 +115,14 @@ class ModuleMusic final : public MusicPlayer {
             state_ = State::FailureEnded;
             const auto ended = notify_;
             lock.unlock();
-            if (ended) ended();
+            SendEnd(ended);
             return;
         }
         case State::FailureEnded:
-            // Raised once; the music is closed after it, as the module's
-            // player closes after its own late fault.
+            // Raised once, and never into the thread that sends the end;
+            // the music is closed after it, as the module's player closes
+            // after its own late fault.
+            if (Notifying) return;
             state_ = State::Closed;
             throw EMCIDeviceError(std::move(failure_));
         }
@@ -109,8 +147,9 @@ class ModuleMusic final : public MusicPlayer {
         bool play = false;
     };
 
-    // Runs `call` on the module's player when it is open, or keeps it for
-    // the next open.
+    // Runs `call` on the module's player when it is open, or keeps it
+    // while the player opens. At other times what it sets is kept in the
+    // members, and handed on at the next open.
     void HandOn(Call call) {
         std::unique_lock lock(mutex_);
         if (state_ == State::Ready) {
@@ -118,14 +157,35 @@ class ModuleMusic final : public MusicPlayer {
             call(*player_);
             return;
         }
-        pending_.push_back({std::move(call)});
+        if (state_ == State::Opening) pending_.push_back({std::move(call)});
     }
 
-    // On the opener thread.
+    // Sends `ended`, when there is one, as the end notification.
+    static void SendEnd(const std::function<void()>& ended) {
+        if (!ended) return;
+        const bool outer = Notifying;
+        Notifying = true;
+        ended();
+        Notifying = outer;
+    }
+
+    // On the opener thread. A player destroyed while the module is held
+    // back never loads it.
     void OpenInModule(const std::string& fileName) {
+        {
+            std::unique_lock lock(Gate().mutex);
+            Gate().changed.wait(lock, [this] { return !Gate().held || closing_; });
+            if (closing_) return;
+        }
         std::optional<std::string> failure;
         try {
-            if (!player_) player_ = NewPlayer(fileName);
+            player_ = NewPlayer(fileName);
+            {
+                std::lock_guard lock(mutex_);
+                player_->SetOnNotify(notify_);
+                if (milliseconds_) player_->SetTimeFormatMilliseconds();
+                player_->SetStartPosition(startMs_);
+            }
             player_->Open(fileName);
         } catch (const EMCIDeviceError& error) {
             failure = error.what();
@@ -163,7 +223,7 @@ class ModuleMusic final : public MusicPlayer {
             state_ = plays > 0 ? State::FailureEnded : State::Failed;
             if (plays > 0) ended = notify_;
         }
-        if (ended) ended();
+        SendEnd(ended);
     }
 
     std::unique_ptr<MusicPlayer> NewPlayer(const std::string& fileName) const {
@@ -178,6 +238,8 @@ class ModuleMusic final : public MusicPlayer {
     const std::filesystem::path moduleFolder_;
     const std::vector<std::string> soundfonts_;
     std::thread opener_;
+    // Under the gate's mutex.
+    bool closing_ = false;
     // Made and opened on the opener thread; used by the caller's thread only
     // once Ready.
     std::unique_ptr<MusicPlayer> player_;
@@ -186,6 +248,8 @@ class ModuleMusic final : public MusicPlayer {
     State state_ = State::Closed;
     std::vector<KeptCall> pending_;
     std::function<void()> notify_;
+    bool milliseconds_ = false;
+    int startMs_ = 0;
     std::string failure_;
 };
 
@@ -212,6 +276,19 @@ class ModuleCues final : public CuePlayer {
 };
 
 } // namespace
+
+void HoldSoundModule() {
+    std::lock_guard lock(Gate().mutex);
+    Gate().held = true;
+}
+
+void ReleaseSoundModule() {
+    {
+        std::lock_guard lock(Gate().mutex);
+        Gate().held = false;
+    }
+    Gate().changed.notify_all();
+}
 
 std::filesystem::path ProgramFolder() {
     std::error_code failed;

@@ -12,6 +12,13 @@
 
 namespace fifteen {
 
+// Holds the loading of the sound module back, for the music opened from
+// now on, until ReleaseSoundModule. The program holds it while Qt starts and
+// its window is first painted: the module's many libraries would otherwise
+// load beside Qt's own and both would wait on the dynamic loader.
+void HoldSoundModule();
+void ReleaseSoundModule();
+
 // The folder the program runs from, where the sound module is built and
 // installed beside it.
 std::filesystem::path ProgramFolder();
