@@ -170,5 +170,40 @@ TEST(ModuleMusicWithoutTheModule, EndsThePlayAndTheNextPlayRaisesTheCause) {
     }
 }
 
+// Held back, the module is not looked for until it is released; a player
+// destroyed meanwhile never looks for it, and its destruction does not wait.
+TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
+    ScratchFolder folder;
+    folder.WriteSoundfont();
+    test::WriteFile(MusicFile, APiece);
+    HoldSoundModule();
+    {
+        SCOPED_TRACE("released");
+        Notifications ended;
+        SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
+        players.music->SetOnNotify(ended.Callback());
+        players.music->Open(MusicFile);
+        players.music->Play();
+        EXPECT_FALSE(ended.WaitFor(1, 300ms)) << "the missing module was found missing";
+        ReleaseSoundModule();
+        EXPECT_TRUE(ended.WaitFor(1, 5s));
+        EXPECT_THROW(players.music->Play(), EMCIDeviceError);
+    }
+    HoldSoundModule();
+    {
+        SCOPED_TRACE("destroyed while held");
+        Notifications ended;
+        {
+            SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
+            players.music->SetOnNotify(ended.Callback());
+            players.music->Open(MusicFile);
+            players.music->Play();
+        }
+        ReleaseSoundModule();
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(ended.Count(), 0);
+    }
+}
+
 } // namespace
 } // namespace fifteen
