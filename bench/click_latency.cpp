@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
     GameState game;
     FailingBoxes boxes;
-    TForm1 form(game, boxes, ModulePlayers(false));
+    TForm1 form(game, boxes, ModulePlayers());
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     QWindow* window = form.windowHandle();

@@ -4,34 +4,38 @@
 #include "error_boxes.h"
 #include "main_window.h"
 #include "platform_choice.h"
-#include "settings/settings.h"
 #include "sound/module_players.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 
 namespace {
 
-// Whether "User.ini" asks for music, read without a word to the player: the
-// window reads the file again, and reports what is wrong with it, when it is
-// created. Knowing early lets the music's slow start run beside Qt's.
-bool SettingsAskForMusic() {
-    fifteen::GameState scratch;
-    try {
-        fifteen::ReadSettings(scratch);
-    } catch (const std::exception&) {
-        return false;
+// Lets the sound module load once the first paint of the window is done:
+// the release is queued behind the paint and its flush to the screen.
+class FirstPaint final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                qApp, [] { fifteen::ReleaseSoundModule(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
     }
-    return scratch.MusicOn;
-}
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string platform = fifteen::ChooseQtPlatform(fifteen::CurrentSession());
     if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
-    fifteen::SoundPlayers players = fifteen::ModulePlayers(SettingsAskForMusic());
+    fifteen::HoldSoundModule();
+    fifteen::SoundPlayers players = fifteen::ModulePlayers();
     QApplication app(argc, argv);
+    FirstPaint firstPaint;
+    app.installEventFilter(&firstPaint);
     fifteen::GameState game;
     fifteen::MessageBoxes boxes;
     fifteen::TForm1 form(game, boxes, std::move(players));

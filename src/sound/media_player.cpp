@@ -1,14 +1,10 @@
 #include "audio_output.h"
-#include "midi_timing.h"
+#include "music_checks.h"
 #include "sound.h"
 
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <fluidsynth.h>
-#include <fstream>
-#include <future>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,48 +21,6 @@ using SettingsPtr =
 using SynthPtr = std::unique_ptr<fluid_synth_t, FluidDeleter<fluid_synth_t, delete_fluid_synth>>;
 using PlayerPtr =
     std::unique_ptr<fluid_player_t, FluidDeleter<fluid_player_t, delete_fluid_player>>;
-
-std::string OpenFailure(const std::string& fileName, const std::string& cause) {
-    return "Cannot open the music file " + fileName + ": " + cause;
-}
-
-[[noreturn]] void FailToOpen(const std::string& fileName, const std::string& cause) {
-    throw EMCIDeviceError(OpenFailure(fileName, cause));
-}
-
-std::vector<std::uint8_t> ReadMidiFile(const std::string& fileName) {
-    std::error_code error;
-    const auto status = std::filesystem::status(fileName, error);
-    if (!std::filesystem::exists(status)) FailToOpen(fileName, "the file does not exist");
-    // A folder, a pipe or a device is no piece of music, and reading one
-    // could fail in the stream library or never end.
-    if (!std::filesystem::is_regular_file(status)) FailToOpen(fileName, "it is not a file");
-    std::vector<std::uint8_t> bytes;
-    bool readable = false;
-    try {
-        std::ifstream in(fileName, std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        readable = in || in.eof();
-    } catch (const std::ios_base::failure&) {
-        readable = false;
-    }
-    if (!readable) FailToOpen(fileName, "the file cannot be read");
-    return bytes;
-}
-
-std::optional<std::string> FirstSoundfont(const std::vector<std::string>& candidates) {
-    for (const std::string& path : candidates)
-        if (fluid_is_soundfont(path.c_str())) return path;
-    return std::nullopt;
-}
-
-std::string FindSoundfont(const std::vector<std::string>& candidates) {
-    if (auto found = FirstSoundfont(candidates)) return *found;
-    std::string list;
-    for (const std::string& path : candidates)
-        list += (list.empty() ? "" : ", ") + path;
-    throw EMCIDeviceError("No General MIDI soundfont is installed (looked for " + list + ")");
-}
 
 // The game has no log: the synthesizer's messages would only go to stderr.
 void SilenceFluidLog() {
@@ -111,53 +65,7 @@ ReadySynth StartSynth(const std::string& soundfont) {
     return ready;
 }
 
-// The synthesizer PrepareMusic is starting, kept for the first open; once an
-// open has come, none is started.
-struct PreparedSynth {
-    std::mutex mutex;
-    std::string soundfont;
-    std::future<ReadySynth> ready;
-    bool opened = false;
-};
-
-PreparedSynth& Prepared() {
-    static PreparedSynth prepared;
-    return prepared;
-}
-
-struct TakenSynth {
-    std::string soundfont;
-    std::future<ReadySynth> ready;
-};
-
-TakenSynth TakePrepared() {
-    PreparedSynth& prepared = Prepared();
-    std::lock_guard lock(prepared.mutex);
-    prepared.opened = true;
-    return {std::move(prepared.soundfont), std::move(prepared.ready)};
-}
-
 } // namespace
-
-void PrepareMusic(const std::vector<std::string>& soundfonts) {
-    PreparedSynth& prepared = Prepared();
-    std::lock_guard lock(prepared.mutex);
-    if (prepared.opened || prepared.ready.valid()) return;
-    const auto soundfont = FirstSoundfont(soundfonts);
-    if (!soundfont) return;
-    prepared.soundfont = *soundfont;
-    prepared.ready = std::async(std::launch::async, &StartSynth, *soundfont);
-}
-
-// The piece was written and balanced on TimGM6mb, which the game's package
-// depends on: it comes first, before the system's choice of default, which
-// may be a soundfont many times larger that starts far slower.
-std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder) {
-    std::vector<std::string> paths;
-    for (const char* name : {"TimGM6mb.sf2", "default-GM.sf2", "FluidR3_GM.sf2"})
-        paths.push_back((folder / name).string());
-    return paths;
-}
 
 struct MediaPlayer::Impl {
     // Where the current play is: the synthesizer's player loads the file
@@ -165,6 +73,9 @@ struct MediaPlayer::Impl {
     // starts by rendering one short block that is not heard, then seeks.
     enum class Phase { Idle, Loading, Playing };
     static constexpr int LoadingFrames = 64;
+    // Named on its own: clang-format 14 reads a product inside template
+    // brackets as a pointer type, and 19 does not.
+    static constexpr std::size_t LoadingSamples = LoadingFrames * AudioOutput::Channels;
 
     std::vector<std::string> soundfonts;
 
@@ -225,15 +136,11 @@ void SendEnd(const std::function<void()>& ended) {
 
 } // namespace
 
-// Starts the synthesizer on a thread of its own, or takes over the one being
-// prepared for the same soundfont, then opens the output, so that the open
-// returns at once.
+// Starts the synthesizer on a thread of its own, then opens the output, so
+// that the open returns at once.
 void MediaPlayer::Impl::Start(const std::string& soundfont) {
-    starter = std::thread([this, soundfont, prepared = TakePrepared()]() mutable {
-        ReadySynth ready = prepared.ready.valid() && prepared.soundfont == soundfont
-                               ? prepared.ready.get()
-                               : StartSynth(soundfont);
-        Adopt(soundfont, std::move(ready));
+    starter = std::thread([this, soundfont] {
+        Adopt(soundfont, StartSynth(soundfont));
         // SDL keeps per-thread data (its error text) for every thread that
         // calls it, and frees it only when asked, on that thread.
         SDL_TLSCleanup();
@@ -314,7 +221,7 @@ std::function<void()> MediaPlayer::Impl::Render(Uint8* stream, int bytes) {
         StartPlay();
     }
     if (phase == Phase::Loading) {
-        std::array<std::int16_t, LoadingFrames* AudioOutput::Channels> unheard = {};
+        std::array<std::int16_t, LoadingSamples> unheard = {};
         fluid_synth_write_s16(synth.get(), LoadingFrames, unheard.data(), 0, 2, unheard.data(), 1,
                               2);
         if (fluid_player_seek(player.get(), static_cast<int>(seekTick)) != FLUID_OK) {
@@ -374,16 +281,12 @@ MediaPlayer::~MediaPlayer() {
 
 void MediaPlayer::Open(const std::string& fileName) {
     impl_->Close();
-    std::vector<std::uint8_t> midi = ReadMidiFile(fileName);
-    if (!fluid_is_midifile(fileName.c_str())) FailToOpen(fileName, "it is not a MIDI file");
-    auto timing = MidiTiming::Parse(midi);
-    if (!timing) FailToOpen(fileName, "its MIDI data is damaged");
-    const std::string soundfont = FindSoundfont(impl_->soundfonts);
-    impl_->midi = std::move(midi);
-    impl_->timing = std::move(timing);
+    CheckedMusic music = CheckMusic(fileName, impl_->soundfonts);
+    impl_->midi = std::move(music.midi);
+    impl_->timing = std::move(music.timing);
     impl_->fileName = fileName;
     impl_->output = AudioOutput::Shared();
-    impl_->Start(soundfont);
+    impl_->Start(music.soundfont);
 }
 
 void MediaPlayer::SetTimeFormatMilliseconds() {

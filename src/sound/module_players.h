@@ -3,14 +3,34 @@
 // player. Needs neither SDL nor the module to build.
 #pragma once
 
+#include "music_checks.h"
 #include "players.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fifteen {
 
-// The real music player and wave cues, from the sound module. When
-// `musicExpected`, the module is loaded and the music's synthesizer started
-// at once on a thread of their own, while the window is built; the music
-// still starts only when the game opens it.
-SoundPlayers ModulePlayers(bool musicExpected);
+// Holds the loading of the sound module back, for the music opened from
+// now on, until ReleaseSoundModule. The program holds it while Qt starts and
+// its window is first painted: the module's many libraries would otherwise
+// load beside Qt's own and both would wait on the dynamic loader.
+void HoldSoundModule();
+void ReleaseSoundModule();
+
+// The folder the program runs from, where the sound module is built and
+// installed beside it.
+std::filesystem::path ProgramFolder();
+
+// The real music player and wave cues, from the sound module in
+// `moduleFolder`. The music's open makes the quick checks itself, with the
+// soundfonts `soundfonts`, and returns; the module is loaded and its player
+// opened on a thread of their own, and what the game asks of the music
+// meanwhile is handed on in order once it is. Should the module not load or
+// its player fail to open, the play waiting for it ends and the next Play
+// raises the cause, as the module's player does for its own late faults.
+SoundPlayers ModulePlayers(const std::filesystem::path& moduleFolder = ProgramFolder(),
+                           std::vector<std::string> soundfonts = DefaultSoundfonts());
 
 } // namespace fifteen

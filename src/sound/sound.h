@@ -4,6 +4,7 @@
 // through players.h.
 #pragma once
 
+#include "music_checks.h"
 #include "players.h"
 #include "sound_files.h"
 
@@ -34,20 +35,6 @@ class WaveCues final : public CuePlayer {
   private:
     std::shared_ptr<AudioOutput> output_;
 };
-
-inline constexpr const char* SoundfontFolder = "/usr/share/sounds/sf2";
-
-// The General MIDI soundfonts the music looks for, in order of preference,
-// in Debian's soundfont folder or, for a test, in a folder of its own.
-std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder = SoundfontFolder);
-
-// Starts, ahead of time, the synthesizer that the first MediaPlayer to open
-// takes over when it finds the same soundfont: the slow part of opening the
-// music, which does not depend on the music file. Returns at once; the
-// synthesizer starts on a thread of its own. Does nothing once a player has
-// opened or when no soundfont is found; a synthesizer that cannot start is
-// reported by the player that takes it over.
-void PrepareMusic(const std::vector<std::string>& soundfonts = DefaultSoundfonts());
 
 // MediaPlayer1: plays a MIDI file from a start position in milliseconds to
 // its end, and reports the end of every play once. The synthesizer renders

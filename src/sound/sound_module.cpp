@@ -6,14 +6,11 @@
 
 #define FIFTEEN_SOUND_ENTRY extern "C" __attribute__((visibility("default")))
 
-FIFTEEN_SOUND_ENTRY fifteen::MusicPlayer* fifteen_new_music_player() {
-    return new fifteen::MediaPlayer;
+FIFTEEN_SOUND_ENTRY fifteen::MusicPlayer*
+fifteen_new_music_player(const std::vector<std::string>& soundfonts) {
+    return new fifteen::MediaPlayer(soundfonts);
 }
 
 FIFTEEN_SOUND_ENTRY fifteen::CuePlayer* fifteen_new_cue_player() {
     return new fifteen::WaveCues;
-}
-
-FIFTEEN_SOUND_ENTRY void fifteen_prepare_music() {
-    fifteen::PrepareMusic();
 }

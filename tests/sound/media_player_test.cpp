@@ -53,15 +53,10 @@ void StartMusic(MediaPlayer& player) {
     player.Play();
 }
 
-// When the synthesizer is made ahead of the open: never, before it, or on
-// another thread while it runs, as the game does at start-up.
-enum class Prepared { No, Before, Alongside };
-
 struct StartCase {
     const char* name;
     std::vector<test::TestNote> notes;
     bool heard;
-    Prepared prepared = Prepared::No;
 };
 
 void PrintTo(const StartCase& testCase, std::ostream* out) {
@@ -72,23 +67,14 @@ class MusicStart : public ::testing::TestWithParam<StartCase> {};
 
 // Only the first second after the start is looked at, in real time, as the
 // output opens with the play: notes from 9 s on must be heard there, notes
-// that end before 9 s must not. A prepared synthesizer changes nothing.
+// that end before 9 s must not.
 TEST_P(MusicStart, BeginsNineSecondsIntoThePiece) {
     ScratchAudio scratch;
     test::WriteFile(MusicFile, SimplePiece(GetParam().notes, 10.5));
-    if (GetParam().prepared == Prepared::Before) PrepareMusic(DefaultSoundfonts());
     {
-        std::thread preparing;
-        if (GetParam().prepared == Prepared::Alongside) {
-            preparing = std::thread([] { PrepareMusic(DefaultSoundfonts()); });
-            // A head start, so that the open mostly comes while the
-            // synthesizer is being made; either order must play the same.
-            std::this_thread::sleep_for(5ms);
-        }
         MediaPlayer player(DefaultSoundfonts());
         StartMusic(player);
         EXPECT_TRUE(scratch.WaitForFrames(test::Rate + test::Rate / 5)) << "the music never played";
-        if (preparing.joinable()) preparing.join();
     }
     const auto recording = scratch.Recording();
     ASSERT_GE(test::Frames(recording), static_cast<std::size_t>(test::Rate));
@@ -105,13 +91,7 @@ const std::vector<test::TestNote> BeforeNine = {{0.0, 3.0}, {3.5, 3.0}, {7.0, 1.
 
 INSTANTIATE_TEST_SUITE_P(Pieces, MusicStart,
                          ::testing::Values(StartCase{"NotesFromNineSeconds", FromNine, true},
-                                           StartCase{"NotesBeforeNineSeconds", BeforeNine, false},
-                                           StartCase{"PreparedNotesFromNineSeconds", FromNine, true,
-                                                     Prepared::Before},
-                                           StartCase{"PreparedNotesBeforeNineSeconds", BeforeNine,
-                                                     false, Prepared::Before},
-                                           StartCase{"PreparedAlongsideNotesFromNineSeconds",
-                                                     FromNine, true, Prepared::Alongside}),
+                                           StartCase{"NotesBeforeNineSeconds", BeforeNine, false}),
                          [](const auto& testCase) { return testCase.param.name; });
 
 // The game's own loop: every end notification sets 9000 ms and plays again.
@@ -195,8 +175,6 @@ struct OpenFailure {
     bool present;
     std::vector<std::string> soundfonts;
     std::string message;
-    // The list a synthesizer was prepared from before the open, if any.
-    std::optional<std::vector<std::string>> prepared = std::nullopt;
 };
 
 void PrintTo(const OpenFailure& testCase, std::ostream* out) {
@@ -208,7 +186,6 @@ class MusicOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
 TEST_P(MusicOpenFailure, RaisesTheCauseAndLeavesThePlayerClosed) {
     ScratchAudio scratch;
     if (GetParam().present) test::WriteFile(MusicFile, GetParam().file);
-    if (GetParam().prepared) PrepareMusic(*GetParam().prepared);
     Notifications ended;
     {
         MediaPlayer player(GetParam().soundfonts);
@@ -249,11 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   true,
                                   DefaultSoundfonts(),
                                   "Cannot open the music file g_3.mid: its MIDI data is damaged"},
-                      OpenFailure{"NoSoundfont", APiece, true, NoSoundfonts, NoSoundfontMessage},
-                      OpenFailure{"NoSoundfontToPrepare", APiece, true, NoSoundfonts,
-                                  NoSoundfontMessage, NoSoundfonts},
-                      OpenFailure{"NoSoundfontWhereAnotherWasPrepared", APiece, true, NoSoundfonts,
-                                  NoSoundfontMessage, DefaultSoundfonts()}),
+                      OpenFailure{"NoSoundfont", APiece, true, NoSoundfonts, NoSoundfontMessage}),
     [](const auto& testCase) { return testCase.param.name; });
 
 // A soundfont that passes the quick check at the open (its file begins as a

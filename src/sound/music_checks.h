@@ -1,0 +1,37 @@
+// What opening the music checks at once, before any synthesizer starts: the
+// file is there and is a standard MIDI file whose tempo map reads, and a
+// soundfont is installed. Plain C++, without SDL or the synthesizer, so that
+// the program's stand-in and the sound module's player run the same checks.
+#pragma once
+
+#include "midi_timing.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fifteen {
+
+inline constexpr const char* SoundfontFolder = "/usr/share/sounds/sf2";
+
+// The General MIDI soundfonts the music looks for, in order of preference,
+// in Debian's soundfont folder or, for a test, in a folder of its own.
+std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder = SoundfontFolder);
+
+// The text of every failure to open the music file `fileName`.
+std::string OpenFailure(const std::string& fileName, const std::string& cause);
+
+// A music file that passed the checks, and the soundfont to play it with.
+struct CheckedMusic {
+    std::vector<std::uint8_t> midi;
+    MidiTiming timing;
+    std::string soundfont;
+};
+
+// Reads and checks the music file and finds the first soundfont of
+// `soundfonts` whose file begins as a soundfont does; raises EMCIDeviceError
+// naming the cause.
+CheckedMusic CheckMusic(const std::string& fileName, const std::vector<std::string>& soundfonts);
+
+} // namespace fifteen

@@ -1,0 +1,209 @@
+// The program's stand-in for the music, without the sound module: the open
+// checks what it can itself, and a module that cannot be loaded is a late
+// failure, reported as the module's own player reports one.
+#include "scratch_dir.h"
+#include "sound/module_players.h"
+#include "sound/sound_files.h"
+#include "sound/sound_module.h"
+#include "support/fixtures.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+namespace fifteen {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A scratch folder that is also the working directory, where the game finds
+// its music; the soundfonts are looked for in it, and it holds no module.
+class ScratchFolder {
+  public:
+    ScratchFolder() : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir_.Path());
+    }
+    ~ScratchFolder() { std::filesystem::current_path(previous_); }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+    std::string Soundfont() const { return DefaultSoundfonts(Path())[0]; }
+    // A file that begins as a soundfont does: enough for the quick check.
+    void WriteSoundfont() const {
+        test::WriteFile(Soundfont(),
+                        {'R', 'I', 'F', 'F', 8, 0, 0, 0, 's', 'f', 'b', 'k', 0, 0, 0, 0});
+    }
+
+  private:
+    test::ScratchDir dir_;
+    std::filesystem::path previous_;
+};
+
+class Notifications {
+  public:
+    std::function<void()> Callback() {
+        return [this] {
+            std::lock_guard lock(mutex_);
+            ++count_;
+            changed_.notify_all();
+        };
+    }
+    bool WaitFor(int count, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return count_ >= count; });
+    }
+    int Count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+const std::vector<std::uint8_t> APiece = test::SimplePiece({{9.0, 0.5}}, 10.0);
+
+TEST(ModuleMusicOpen, ChecksTheFileAndTheSoundfontWithoutTheModule) {
+    struct Case {
+        const char* what;
+        // Writes what the music's open finds in the folder.
+        std::function<void(const ScratchFolder&)> setUp;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"file missing", [](const ScratchFolder& f) { f.WriteSoundfont(); },
+         "Cannot open the music file g_3.mid: the file does not exist"},
+        {"a folder",
+         [](const ScratchFolder& f) {
+             f.WriteSoundfont();
+             std::filesystem::create_directory(MusicFile);
+         },
+         "Cannot open the music file g_3.mid: it is not a file"},
+        {"not MIDI",
+         [](const ScratchFolder& f) {
+             f.WriteSoundfont();
+             test::WriteFile(MusicFile, {'R', 'I', 'F', 'F', 0, 0, 0, 0});
+         },
+         "Cannot open the music file g_3.mid: it is not a MIDI file"},
+        {"damaged",
+         [](const ScratchFolder& f) {
+             f.WriteSoundfont();
+             test::WriteFile(MusicFile, {APiece.begin(), APiece.end() - 8});
+         },
+         "Cannot open the music file g_3.mid: its MIDI data is damaged"},
+        {"no soundfont",
+         [](const ScratchFolder& f) {
+             test::WriteFile(MusicFile, APiece);
+             // Named as one, but not a soundfont inside.
+             test::WriteFile(f.Soundfont(), {'R', 'I', 'F', 'F', 8, 0, 0, 0, 'W', 'A', 'V', 'E'});
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        c.setUp(folder);
+        const auto soundfonts = DefaultSoundfonts(folder.Path());
+        const std::string message = c.message.empty()
+                                        ? "No General MIDI soundfont is installed (looked for " +
+                                              soundfonts[0] + ", " + soundfonts[1] + ", " +
+                                              soundfonts[2] + ")"
+                                        : c.message;
+        Notifications ended;
+        {
+            SoundPlayers players = ModulePlayers(folder.Path(), soundfonts);
+            players.music->SetOnNotify(ended.Callback());
+            try {
+                players.music->Open(MusicFile);
+                ADD_FAILURE() << "the open succeeded";
+            } catch (const EMCIDeviceError& error) {
+                EXPECT_EQ(error.what(), message);
+            }
+            players.music->SetStartPosition(MusicLoopStartMs);
+            EXPECT_NO_THROW(players.music->Play());
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(ended.Count(), 0);
+    }
+}
+
+// The open succeeds; the module is missing, so the play ends, the next Play
+// raises the cause, and after that the music is closed.
+TEST(ModuleMusicWithoutTheModule, EndsThePlayAndTheNextPlayRaisesTheCause) {
+    struct Case {
+        const char* what;
+        // How long the game waits after the open before it plays: the
+        // failure comes either while the play waits for the module or before.
+        std::chrono::milliseconds beforePlay;
+    };
+    for (const Case& c : {Case{"played at once", 0ms}, Case{"played after the failure", 300ms}}) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        folder.WriteSoundfont();
+        test::WriteFile(MusicFile, APiece);
+        Notifications ended;
+        {
+            SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
+            players.music->SetOnNotify(ended.Callback());
+            players.music->Open(MusicFile);
+            players.music->SetTimeFormatMilliseconds();
+            players.music->SetStartPosition(MusicLoopStartMs);
+            std::this_thread::sleep_for(c.beforePlay);
+            players.music->Play();
+            ASSERT_TRUE(ended.WaitFor(1, 5s));
+            players.music->SetStartPosition(MusicLoopStartMs);
+            try {
+                players.music->Play();
+                ADD_FAILURE() << "the play after the failure did not raise";
+            } catch (const EMCIDeviceError& error) {
+                const std::string expected =
+                    "Cannot open the music file g_3.mid: the sound module cannot be loaded: " +
+                    (folder.Path() / SoundModuleFile).string();
+                EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected);
+            }
+            EXPECT_NO_THROW(players.music->Play());
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(ended.Count(), 1);
+    }
+}
+
+// Held back, the module is not looked for until it is released; a player
+// destroyed meanwhile never looks for it, and its destruction does not wait.
+TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
+    ScratchFolder folder;
+    folder.WriteSoundfont();
+    test::WriteFile(MusicFile, APiece);
+    HoldSoundModule();
+    {
+        SCOPED_TRACE("released");
+        Notifications ended;
+        SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
+        players.music->SetOnNotify(ended.Callback());
+        players.music->Open(MusicFile);
+        players.music->Play();
+        EXPECT_FALSE(ended.WaitFor(1, 300ms)) << "the missing module was found missing";
+        ReleaseSoundModule();
+        EXPECT_TRUE(ended.WaitFor(1, 5s));
+        EXPECT_THROW(players.music->Play(), EMCIDeviceError);
+    }
+    HoldSoundModule();
+    {
+        SCOPED_TRACE("destroyed while held");
+        Notifications ended;
+        {
+            SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
+            players.music->SetOnNotify(ended.Callback());
+            players.music->Open(MusicFile);
+            players.music->Play();
+        }
+        ReleaseSoundModule();
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(ended.Count(), 0);
+    }
+}
+
+} // namespace
+} // namespace fifteen
