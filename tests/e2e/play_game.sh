@@ -8,7 +8,8 @@
 # usage: play_game.sh [--installed] [--window-manager WM] PROGRAM DATA_DIR ASSETS_DIR [SCREENSHOT_DIR]
 #   PROGRAM     the fifteen executable, or with --installed the installed
 #               launcher, which starts the game in its own data folder
-#   WM          openbox or xfwm4, started on the test's own X server
+#   WM          openbox, xfwm4, metacity or mutter, started on the test's
+#               own X server (CTest runs openbox; the others by hand)
 #   DATA_DIR    the files the game reads from its working directory; copied
 #               to a scratch folder unless --installed
 #   ASSETS_DIR  the folder with board.jpg, tile*.jpg, title.jpg, win.jpg

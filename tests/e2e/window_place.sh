@@ -6,7 +6,8 @@
 # show the tile whole; r deals anew and it shrinks back.
 #
 # usage: window_place.sh [--window-manager WM] PROGRAM DATA_DIR ASSETS_DIR [STARTS]
-#   WM      openbox or xfwm4, started on the test's own X server
+#   WM      openbox, xfwm4, metacity or mutter, started on the test's own
+#           X server (CTest runs openbox; the others by hand)
 #   STARTS  how many times the game is started (5 unless given)
 set -euo pipefail
 
