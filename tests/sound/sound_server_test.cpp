@@ -25,15 +25,6 @@
 
 extern char** environ;
 
-// Under LeakSanitizer: SDL's PulseAudio backend leaves a few of the sound
-// library's pending requests behind when the server goes away under it.
-// They are SDL's and the library's, a few hundred bytes a restart, and not
-// the game's to free.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libpulse.so\n";
-}
-
 namespace fifteen {
 namespace {
 
