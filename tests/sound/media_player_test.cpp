@@ -1,12 +1,11 @@
 #include "sound/sound.h"
 #include "support/fixtures.h"
+#include "support/notifications.h"
 #include "support/scratch_audio.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -17,34 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::ScratchAudio;
 using test::SimplePiece;
-
-// Counts end notifications and lets the test wait for them, as the game's
-// own thread would.
-class Notifications {
-  public:
-    std::function<void()> Callback() {
-        return [this] {
-            {
-                std::lock_guard lock(mutex_);
-                ++count_;
-            }
-            changed_.notify_all();
-        };
-    }
-    bool WaitFor(int count, std::chrono::seconds limit) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return count_ >= count; });
-    }
-    int Count() {
-        std::lock_guard lock(mutex_);
-        return count_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int count_ = 0;
-};
 
 void StartMusic(MediaPlayer& player) {
     player.Open(MusicFile);
@@ -98,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, MusicStart,
 TEST(MediaPlayer, RestartsFromNineSecondsEachTimeThePieceEnds) {
     ScratchAudio scratch(false);
     test::WriteFile(MusicFile, SimplePiece({{0.0, 8.0}, {9.2, 0.3}}, 9.8));
-    Notifications ended;
+    test::Notifications ended;
     int countAfterDestruction = 0;
     {
         MediaPlayer player;
@@ -186,7 +157,7 @@ class MusicOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
 TEST_P(MusicOpenFailure, RaisesTheCauseAndLeavesThePlayerClosed) {
     ScratchAudio scratch;
     if (GetParam().present) test::WriteFile(MusicFile, GetParam().file);
-    Notifications ended;
+    test::Notifications ended;
     {
         MediaPlayer player(GetParam().soundfonts);
         player.SetOnNotify(ended.Callback());
@@ -254,7 +225,7 @@ TEST_P(SoundfontThatCannotLoad, EndsThePlayAndTheNextPlayRaisesTheCause) {
     test::WriteFile(MusicFile, SimplePiece({{9.0, 0.8}}, 10.5));
     const std::string broken = (scratch.Dir() / "broken.sf2").string();
     test::WriteFile(broken, {'R', 'I', 'F', 'F', 8, 0, 0, 0, 's', 'f', 'b', 'k', 0, 0, 0, 0});
-    Notifications ended;
+    test::Notifications ended;
     {
         MediaPlayer player({broken});
         player.SetOnNotify([&, count = ended.Callback()] {

@@ -6,11 +6,11 @@
 #include "sound/sound_files.h"
 #include "sound/sound_module.h"
 #include "support/fixtures.h"
+#include "support/notifications.h"
 
 #include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 
 namespace fifteen {
@@ -37,30 +37,6 @@ class ScratchFolder {
   private:
     test::ScratchDir dir_;
     std::filesystem::path previous_;
-};
-
-class Notifications {
-  public:
-    std::function<void()> Callback() {
-        return [this] {
-            std::lock_guard lock(mutex_);
-            ++count_;
-            changed_.notify_all();
-        };
-    }
-    bool WaitFor(int count, std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] { return count_ >= count; });
-    }
-    int Count() {
-        std::lock_guard lock(mutex_);
-        return count_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int count_ = 0;
 };
 
 const std::vector<std::uint8_t> APiece = test::SimplePiece({{9.0, 0.5}}, 10.0);
@@ -111,7 +87,7 @@ TEST(ModuleMusicOpen, ChecksTheFileAndTheSoundfontWithoutTheModule) {
                                               soundfonts[0] + ", " + soundfonts[1] + ", " +
                                               soundfonts[2] + ")"
                                         : c.message;
-        Notifications ended;
+        test::Notifications ended;
         {
             SoundPlayers players = ModulePlayers(folder.Path(), soundfonts);
             players.music->SetOnNotify(ended.Callback());
@@ -143,7 +119,7 @@ TEST(ModuleMusicWithoutTheModule, EndsThePlayAndTheNextPlayRaisesTheCause) {
         ScratchFolder folder;
         folder.WriteSoundfont();
         test::WriteFile(MusicFile, APiece);
-        Notifications ended;
+        test::Notifications ended;
         {
             SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
             players.music->SetOnNotify(ended.Callback());
@@ -179,7 +155,7 @@ TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
     HoldSoundModule();
     {
         SCOPED_TRACE("released");
-        Notifications ended;
+        test::Notifications ended;
         SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
         players.music->SetOnNotify(ended.Callback());
         players.music->Open(MusicFile);
@@ -192,7 +168,7 @@ TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
     HoldSoundModule();
     {
         SCOPED_TRACE("destroyed while held");
-        Notifications ended;
+        test::Notifications ended;
         {
             SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
             players.music->SetOnNotify(ended.Callback());
