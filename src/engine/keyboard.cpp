@@ -13,8 +13,7 @@ bool IsCodeLetter(char key) {
     return GiveUpCode.find(key) != std::string_view::npos;
 }
 
-// Every tile on its home position, the win picture shown and on screen
-// before the win sound.
+// Every tile on its home position, then the win as after a winning move.
 void LayOutSolved(GameState& game) {
     GameWindow& window = *game.Form1;
     for (int k = 1; k <= TileCount; ++k) {
@@ -22,9 +21,7 @@ void LayOutSolved(GameState& game) {
         window.ImageP(k).SetTop(HomeTop(k));
     }
     game.EmptySlot = 16;
-    window.ImageWin().SetVisible(true);
-    window.RepaintNow();
-    PlayWinSound(game);
+    ShowWin(game);
 }
 
 } // namespace

@@ -54,6 +54,10 @@ void CheckWin(GameState& game) {
             return;
         }
     }
+    ShowWin(game);
+}
+
+void ShowWin(GameState& game) {
     game.Form1->ImageWin().SetVisible(true);
     game.Form1->RepaintNow();
     PlayWinSound(game);

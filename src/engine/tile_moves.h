@@ -9,9 +9,13 @@ namespace fifteen {
 // then run CheckWin; the others play the cue first and then shift.
 void TileClick(GameState& game, int k);
 
-// Compares every tile with its home position; shows the win picture,
-// repaints and plays the win sound when solved, else plays the move cue.
+// Compares every tile with its home position; ShowWin when solved, else
+// plays the move cue.
 void CheckWin(GameState& game);
+
+// Shows the win picture and paints it on screen before the win sound. The
+// winning move and the give-up code both end here.
+void ShowWin(GameState& game);
 
 // The move sound when MoveDirection is not 0, else the no-move sound;
 // nothing while SoundOn is false.
