@@ -2,9 +2,9 @@
 // for the whole run; a test makes a fresh one.
 #pragma once
 
+#include "cue_player.h"
 #include "runtime/random32.h"
 #include "runtime/text_file.h"
-#include "sound/players.h"
 #include "window.h"
 
 #include <array>

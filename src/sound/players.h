@@ -1,8 +1,10 @@
-// The game's two sound services, as the game logic and the window see them:
-// the cue player and the music player MediaPlayer1. The sound module
+// The game's two sound services, as the window sees them: the cue player the
+// engine declares and the music player MediaPlayer1. The sound module
 // implements them on SDL; the program holds stand-ins that load the module
 // on first use; tests use fakes. Nothing here needs Qt or SDL.
 #pragma once
+
+#include "engine/cue_player.h"
 
 #include <functional>
 #include <memory>
@@ -10,16 +12,6 @@
 #include <string>
 
 namespace fifteen {
-
-enum class Cue { Move, NoMove, Win };
-
-// Plays one cue and returns when it has ended. Never fails: a cue that
-// cannot be played is replaced or silent.
-class CuePlayer {
-  public:
-    virtual ~CuePlayer() = default;
-    virtual void Play(Cue cue) = 0;
-};
 
 // The media player's device error: the music could not be opened.
 class EMCIDeviceError : public std::runtime_error {
