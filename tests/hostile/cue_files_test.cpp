@@ -2,6 +2,7 @@
 // directory or a pipe, lies in its header or holds an unusual format. Play always
 // returns; the cue sounds when it can be played, the game's default sound
 // when not, and nothing crashes.
+#include "row_name.h"
 #include "sound/default_cue.h"
 #include "sound/sound.h"
 #include "support/fixtures.h"
@@ -94,16 +95,22 @@ bool PlayedTheDefaultSound(const std::vector<std::int16_t>& recording) {
            std::equal(expected.begin(), expected.end(), recording.begin() + (at - from));
 }
 
-TEST(HostileCueFiles, PlayTheirSoundOrTheDefaultSoundAndReturn) {
+struct CueCase {
+    const char* what;
+    std::optional<std::vector<std::uint8_t>> file; // none: a directory or pipe of that name
+    bool cueSounds;
+    bool pipe = false;
+};
+
+void PrintTo(const CueCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+std::vector<CueCase> CueCases() {
     const auto tone = ToneData(Cd);
     auto truncated = Wave(Cd, tone);
     truncated.resize(truncated.size() / 3);
-    const struct {
-        const char* what;
-        std::optional<std::vector<std::uint8_t>> file; // none: a directory or pipe of that name
-        bool cueSounds;
-        bool pipe = false;
-    } cases[] = {
+    return {
         {"zero bytes", std::vector<std::uint8_t>{}, false},
         {"cut short", truncated, false},
         {"garbage", std::vector<std::uint8_t>(5000, 0xA7), false},
@@ -116,30 +123,35 @@ TEST(HostileCueFiles, PlayTheirSoundOrTheDefaultSoundAndReturn) {
         {"32-bit floating point", Wave({3, 2, 44100, 32}, ToneData({3, 2, 44100, 32})), true},
         {"6 channels", Wave({1, 6, 44100, 16}, ToneData({1, 6, 44100, 16})), true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchAudio scratch;
-        if (c.file) {
-            WriteFile(MoveCueFile, *c.file);
-        } else if (c.pipe) {
-            ASSERT_EQ(mkfifo(MoveCueFile, 0600), 0);
-        } else {
-            std::filesystem::create_directory(MoveCueFile);
-        }
-        {
-            WaveCues cues;
-            cues.Play(Cue::Move);
-        }
-        const auto recording = scratch.Recording();
-        if (c.cueSounds) {
-            const auto bursts = Bursts(recording, 0.2);
-            ASSERT_EQ(bursts.size(), 1U);
-            EXPECT_NEAR(bursts[0], ToneSeconds, 0.1);
-        } else {
-            EXPECT_TRUE(PlayedTheDefaultSound(recording));
-        }
+}
+
+class HostileCueFile : public testing::TestWithParam<CueCase> {};
+
+TEST_P(HostileCueFile, PlaysItsSoundOrTheDefaultSoundAndReturns) {
+    const CueCase& c = GetParam();
+    ScratchAudio scratch;
+    if (c.file) {
+        WriteFile(MoveCueFile, *c.file);
+    } else if (c.pipe) {
+        ASSERT_EQ(mkfifo(MoveCueFile, 0600), 0);
+    } else {
+        std::filesystem::create_directory(MoveCueFile);
+    }
+    {
+        WaveCues cues;
+        cues.Play(Cue::Move);
+    }
+    const auto recording = scratch.Recording();
+    if (c.cueSounds) {
+        const auto bursts = Bursts(recording, 0.2);
+        ASSERT_EQ(bursts.size(), 1U);
+        EXPECT_NEAR(bursts[0], ToneSeconds, 0.1);
+    } else {
+        EXPECT_TRUE(PlayedTheDefaultSound(recording));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileCueFile, testing::ValuesIn(CueCases()), RowNameFromWhat());
 
 } // namespace
 } // namespace fifteen::test

@@ -2,6 +2,7 @@
 // missing, unreadable, garbage, huge, or taken away while the game holds it.
 #include "engine/move_table.h"
 #include "hostile_file.h"
+#include "row_name.h"
 #include "runtime/io_error.h"
 #include "scratch_dir.h"
 #include "unprivileged.h"
@@ -70,24 +71,31 @@ class HostileMoveTable : public testing::Test {
     GameState game;
 };
 
-TEST_F(HostileMoveTable, ATableThatCannotBeOpenedStopsEveryClickWith104) {
-    const struct {
-        const char* what;
-        Spoil spoil;
-        const char* shown;
-    } cases[] = {
-        {"missing", [](const std::string&) {}, "File not found"},
-        {"a directory of that name", MakeDirectory, "I/O error 21"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.spoil(MoveTableName);
-        EXPECT_EQ(Open(), c.shown);
-        EXPECT_FALSE(game.MoveTableFile.IsOpen());
-        EXPECT_EQ(ClickTile(game), NotOpen);
-        std::filesystem::remove(MoveTableName);
-    }
+struct UnopenableCase {
+    const char* what;
+    Spoil spoil;
+    const char* shown;
+};
+
+void PrintTo(const UnopenableCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class UnopenableMoveTable : public HostileMoveTable,
+                            public testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(UnopenableMoveTable, StopsEveryClickWith104) {
+    GetParam().spoil(MoveTableName);
+    EXPECT_EQ(Open(), GetParam().shown);
+    EXPECT_FALSE(game.MoveTableFile.IsOpen());
+    EXPECT_EQ(ClickTile(game), NotOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnopenableMoveTable,
+    testing::Values(UnopenableCase{"missing", [](const std::string&) {}, "File not found"},
+                    UnopenableCase{"a directory of that name", MakeDirectory, "I/O error 21"}),
+    RowNameFromWhat());
 
 TEST_F(HostileMoveTable, AnUnreadableTableIsAccessDeniedForAPlayerWithoutRoot) {
     Holding("16 12 3\n")(MoveTableName);
@@ -99,35 +107,48 @@ TEST_F(HostileMoveTable, AnUnreadableTableIsAccessDeniedForAPlayerWithoutRoot) {
     EXPECT_EQ(result, 1);
 }
 
-TEST_F(HostileMoveTable, GarbageAndHugeContentIsReadByTheRulesWithoutACrash) {
-    const std::string megabytes(4 << 20, 'x');
-    const struct {
-        const char* what;
-        std::string content;
-        Click shown;
-    } cases[] = {
-        {"empty", "", NoMove},
-        {"only blanks", " \t\r\n \n\n", NoMove},
-        {"NUL bytes around the record", std::string("\0\0 16\0 12\0 3\0", 13), Moved},
-        {"binary garbage", "\x7f\x80\xfe\xff\x01\x02garbage\x9b\n16 12 3\n", InvalidNumber},
-        {"a record behind a comment of 4 MB", "1 2 4 " + megabytes + "\n16 12 3\n", Moved},
-        {"a number of 4 MB", megabytes + "\n16 12 3\n", InvalidNumber},
-        {"4 MB of blanks before the record", std::string(4 << 20, ' ') + "16 12 3", Moved},
-        {"a number of 1,000 digits", std::string(1000, '7') + " 12 3\n16 12 3\n", InvalidNumber},
-        // Cut into 32-byte pieces: a record of three zeros whose line is skipped.
-        {"1,000 zeros", std::string(1000, '0') + "\n16 12 3\n", Moved},
-        {"a lone Ctrl-Z", "\x1a", NoMove},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Holding(c.content)(MoveTableName);
-        ASSERT_EQ(Open(), "");
-        // The second click reads the table from its first byte again.
-        EXPECT_EQ(ClickTile(game), c.shown);
-        EXPECT_EQ(ClickTile(game), c.shown);
-        CloseMoveTable(game);
-    }
+struct ContentCase {
+    const char* what;
+    std::string content;
+    Click shown;
+};
+
+void PrintTo(const ContentCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class MoveTableContent : public HostileMoveTable,
+                         public testing::WithParamInterface<ContentCase> {};
+
+TEST_P(MoveTableContent, IsReadByTheRulesWithoutACrash) {
+    Holding(GetParam().content)(MoveTableName);
+    ASSERT_EQ(Open(), "");
+    // The second click reads the table from its first byte again.
+    EXPECT_EQ(ClickTile(game), GetParam().shown);
+    EXPECT_EQ(ClickTile(game), GetParam().shown);
+}
+
+const std::string Megabytes(4 << 20, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    GarbageAndHuge, MoveTableContent,
+    testing::Values(ContentCase{"empty", "", NoMove},
+                    ContentCase{"only blanks", " \t\r\n \n\n", NoMove},
+                    ContentCase{"NUL bytes around the record",
+                                std::string("\0\0 16\0 12\0 3\0", 13), Moved},
+                    ContentCase{"binary garbage", "\x7f\x80\xfe\xff\x01\x02garbage\x9b\n16 12 3\n",
+                                InvalidNumber},
+                    ContentCase{"a record behind a comment of 4 MB",
+                                "1 2 4 " + Megabytes + "\n16 12 3\n", Moved},
+                    ContentCase{"a number of 4 MB", Megabytes + "\n16 12 3\n", InvalidNumber},
+                    ContentCase{"4 MB of blanks before the record",
+                                std::string(4 << 20, ' ') + "16 12 3", Moved},
+                    ContentCase{"a number of 1,000 digits",
+                                std::string(1000, '7') + " 12 3\n16 12 3\n", InvalidNumber},
+                    // Cut into 32-byte pieces: a record of three zeros whose line is skipped.
+                    ContentCase{"1,000 zeros", std::string(1000, '0') + "\n16 12 3\n", Moved},
+                    ContentCase{"a lone Ctrl-Z", "\x1a", NoMove}),
+    RowNameFromWhat());
 
 TEST_F(HostileMoveTable, A200MegabyteTableIsStreamedInBoundedMemory) {
     constexpr std::uint64_t Size = 200ULL << 20;
@@ -141,35 +162,42 @@ TEST_F(HostileMoveTable, A200MegabyteTableIsStreamedInBoundedMemory) {
     EXPECT_EQ(game.MoveTableFile.Position(), 0U) << "the table is rewound";
 }
 
-TEST_F(HostileMoveTable, TheOpenTableAnswersFromItsFileAfterItIsDeletedOrReplaced) {
-    const struct {
-        const char* what;
-        void (*takeAway)();
-    } cases[] = {
-        {"deleted", [] { std::filesystem::remove(MoveTableName); }},
-        {"replaced by a rename over it",
-         [] {
-             Holding("16 12 1\n")("Napr.new");
-             std::filesystem::rename("Napr.new", MoveTableName);
-         }},
-        {"its directory entry made a directory",
-         [] {
-             std::filesystem::remove(MoveTableName);
-             MakeDirectory(MoveTableName);
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(MoveTableName);
-        Holding("1 2 4\n16 12 3\n")(MoveTableName);
-        ASSERT_EQ(Open(), "");
-        c.takeAway();
-        EXPECT_EQ(ClickTile(game), Moved);
-        EXPECT_EQ(ClickTile(game), Moved);
-        CloseMoveTable(game);
-        EXPECT_FALSE(game.MoveTableFile.IsOpen());
-    }
+struct TakeAwayCase {
+    const char* what;
+    void (*takeAway)();
+};
+
+void PrintTo(const TakeAwayCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class TakenAwayMoveTable : public HostileMoveTable,
+                           public testing::WithParamInterface<TakeAwayCase> {};
+
+TEST_P(TakenAwayMoveTable, StillAnswersFromItsFile) {
+    Holding("1 2 4\n16 12 3\n")(MoveTableName);
+    ASSERT_EQ(Open(), "");
+    GetParam().takeAway();
+    EXPECT_EQ(ClickTile(game), Moved);
+    EXPECT_EQ(ClickTile(game), Moved);
+    CloseMoveTable(game);
+    EXPECT_FALSE(game.MoveTableFile.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenTable, TakenAwayMoveTable,
+    testing::Values(TakeAwayCase{"deleted", [] { std::filesystem::remove(MoveTableName); }},
+                    TakeAwayCase{"replaced by a rename over it",
+                                 [] {
+                                     Holding("16 12 1\n")("Napr.new");
+                                     std::filesystem::rename("Napr.new", MoveTableName);
+                                 }},
+                    TakeAwayCase{"its directory entry made a directory",
+                                 [] {
+                                     std::filesystem::remove(MoveTableName);
+                                     MakeDirectory(MoveTableName);
+                                 }}),
+    RowNameFromWhat());
 
 } // namespace
 } // namespace fifteen::test

@@ -2,6 +2,7 @@
 // missing, unreadable, garbage or huge: an error box, or the switches and
 // the settings error that brings up the message box, and never a crash.
 #include "hostile_file.h"
+#include "row_name.h"
 #include "runtime/io_error.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
@@ -53,40 +54,50 @@ class HostileSettings : public testing::Test {
     WorkingDirectory cwd{dir.Path()};
 };
 
-TEST_F(HostileSettings, EveryFileIsReadByTheRulesWithoutACrash) {
-    const std::string megabytes(4 << 20, 'x');
-    const struct {
-        const char* what;
-        Spoil spoil;
-        Shown shown;
-    } cases[] = {
-        {"missing", [](const std::string&) {}, {"File not found", false, false, false}},
-        {"a directory of that name", MakeDirectory, {"I/O error 21", false, false, false}},
-        {"empty", Holding(""), Malformed},
-        {"only blanks", Holding(" \t\n \r\n\n\n"), Malformed},
-        {"NUL bytes in the lines", Holding(std::string("[sound]\0\ntrue\n[music]\ntrue\0\n", 27)),
-         Malformed},
-        {"binary garbage", Holding("\x7f\x80\xfe\xff\x01\x02\x1a\n\x9b\n"), Malformed},
-        {"a header line of 4 MB",
-         Holding("[sound]" + megabytes + "\n[music]\ntrue\n"),
-         {"", false, true, true}},
-        {"a value line of 4 MB",
-         Holding("[sound]\ntrue" + megabytes + "\n[music]\ntrue\n"),
-         {"", false, true, false}},
-        {"good lines behind a line of 4 MB",
-         Holding(megabytes + "\n[music]\ntrue\n[sound]\ntrue\n"),
-         {"", false, true, true}},
-        {"a number of 1,000 digits",
-         Holding("[sound]\n" + std::string(1000, '1') + "\n[music]\ntrue\n"),
-         {"", false, true, false}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.spoil(SettingsFileName);
-        EXPECT_EQ(ReadTheSettings(), c.shown);
-        std::filesystem::remove_all(SettingsFileName);
-    }
+struct SettingsCase {
+    const char* what;
+    Spoil spoil;
+    Shown shown;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class HostileSettingsFile : public HostileSettings,
+                            public testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(HostileSettingsFile, IsReadByTheRulesWithoutACrash) {
+    GetParam().spoil(SettingsFileName);
+    EXPECT_EQ(ReadTheSettings(), GetParam().shown);
+}
+
+const std::string Megabytes(4 << 20, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileSettingsFile,
+    testing::Values(
+        SettingsCase{"missing", [](const std::string&) {}, {"File not found", false, false, false}},
+        SettingsCase{
+            "a directory of that name", MakeDirectory, {"I/O error 21", false, false, false}},
+        SettingsCase{"empty", Holding(""), Malformed},
+        SettingsCase{"only blanks", Holding(" \t\n \r\n\n\n"), Malformed},
+        SettingsCase{"NUL bytes in the lines",
+                     Holding(std::string("[sound]\0\ntrue\n[music]\ntrue\0\n", 27)), Malformed},
+        SettingsCase{"binary garbage", Holding("\x7f\x80\xfe\xff\x01\x02\x1a\n\x9b\n"), Malformed},
+        SettingsCase{"a header line of 4 MB",
+                     Holding("[sound]" + Megabytes + "\n[music]\ntrue\n"),
+                     {"", false, true, true}},
+        SettingsCase{"a value line of 4 MB",
+                     Holding("[sound]\ntrue" + Megabytes + "\n[music]\ntrue\n"),
+                     {"", false, true, false}},
+        SettingsCase{"good lines behind a line of 4 MB",
+                     Holding(Megabytes + "\n[music]\ntrue\n[sound]\ntrue\n"),
+                     {"", false, true, true}},
+        SettingsCase{"a number of 1,000 digits",
+                     Holding("[sound]\n" + std::string(1000, '1') + "\n[music]\ntrue\n"),
+                     {"", false, true, false}}),
+    RowNameFromWhat());
 
 TEST_F(HostileSettings, AnUnreadableFileIsAccessDeniedForAPlayerWithoutRoot) {
     Holding("[sound]\ntrue\n[music]\ntrue\n")(SettingsFileName);
