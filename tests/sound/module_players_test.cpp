@@ -1,6 +1,7 @@
 // The program's stand-in for the music, without the sound module: the open
 // checks what it can itself, and a module that cannot be loaded is a late
 // failure, reported as the module's own player reports one.
+#include "row_name.h"
 #include "scratch_dir.h"
 #include "sound/module_players.h"
 #include "sound/sound_files.h"
@@ -41,144 +42,162 @@ class ScratchFolder {
 
 const std::vector<std::uint8_t> APiece = test::SimplePiece({{9.0, 0.5}}, 10.0);
 
-TEST(ModuleMusicOpen, ChecksTheFileAndTheSoundfontWithoutTheModule) {
-    struct Case {
-        const char* what;
-        // Writes what the music's open finds in the folder.
-        std::function<void(const ScratchFolder&)> setUp;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"file missing", [](const ScratchFolder& f) { f.WriteSoundfont(); },
-         "Cannot open the music file g_3.mid: the file does not exist"},
-        {"a folder",
-         [](const ScratchFolder& f) {
-             f.WriteSoundfont();
-             std::filesystem::create_directory(MusicFile);
-         },
-         "Cannot open the music file g_3.mid: it is not a file"},
-        {"not MIDI",
-         [](const ScratchFolder& f) {
-             f.WriteSoundfont();
-             test::WriteFile(MusicFile, {'R', 'I', 'F', 'F', 0, 0, 0, 0});
-         },
-         "Cannot open the music file g_3.mid: it is not a MIDI file"},
-        {"damaged",
-         [](const ScratchFolder& f) {
-             f.WriteSoundfont();
-             test::WriteFile(MusicFile, {APiece.begin(), APiece.end() - 8});
-         },
-         "Cannot open the music file g_3.mid: its MIDI data is damaged"},
-        {"no soundfont",
-         [](const ScratchFolder& f) {
-             test::WriteFile(MusicFile, APiece);
-             // Named as one, but not a soundfont inside.
-             test::WriteFile(f.Soundfont(), {'R', 'I', 'F', 'F', 8, 0, 0, 0, 'W', 'A', 'V', 'E'});
-         },
-         ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchFolder folder;
-        c.setUp(folder);
-        const auto soundfonts = DefaultSoundfonts(folder.Path());
-        const std::string message = c.message.empty()
-                                        ? "No General MIDI soundfont is installed (looked for " +
-                                              soundfonts[0] + ", " + soundfonts[1] + ", " +
-                                              soundfonts[2] + ")"
-                                        : c.message;
-        test::Notifications ended;
-        {
-            SoundPlayers players = ModulePlayers(folder.Path(), soundfonts);
-            players.music->SetOnNotify(ended.Callback());
-            try {
-                players.music->Open(MusicFile);
-                ADD_FAILURE() << "the open succeeded";
-            } catch (const EMCIDeviceError& error) {
-                EXPECT_EQ(error.what(), message);
-            }
-            players.music->SetStartPosition(MusicLoopStartMs);
-            EXPECT_NO_THROW(players.music->Play());
-            std::this_thread::sleep_for(100ms);
-        }
-        EXPECT_EQ(ended.Count(), 0);
-    }
+struct OpenCase {
+    const char* what;
+    // Writes what the music's open finds in the folder.
+    std::function<void(const ScratchFolder&)> setUp;
+    // Empty: the message that no soundfont is installed.
+    std::string message;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class ModuleMusicOpen : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(ModuleMusicOpen, ChecksTheFileAndTheSoundfontWithoutTheModule) {
+    const OpenCase& c = GetParam();
+    ScratchFolder folder;
+    c.setUp(folder);
+    const auto soundfonts = DefaultSoundfonts(folder.Path());
+    const std::string message =
+        c.message.empty() ? "No General MIDI soundfont is installed (looked for " + soundfonts[0] +
+                                ", " + soundfonts[1] + ", " + soundfonts[2] + ")"
+                          : c.message;
+    test::Notifications ended;
+    {
+        SoundPlayers players = ModulePlayers(folder.Path(), soundfonts);
+        players.music->SetOnNotify(ended.Callback());
+        try {
+            players.music->Open(MusicFile);
+            ADD_FAILURE() << "the open succeeded";
+        } catch (const EMCIDeviceError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+        players.music->SetStartPosition(MusicLoopStartMs);
+        EXPECT_NO_THROW(players.music->Play());
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(ended.Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ModuleMusicOpen,
+    testing::Values(OpenCase{"file missing", [](const ScratchFolder& f) { f.WriteSoundfont(); },
+                             "Cannot open the music file g_3.mid: the file does not exist"},
+                    OpenCase{"a folder",
+                             [](const ScratchFolder& f) {
+                                 f.WriteSoundfont();
+                                 std::filesystem::create_directory(MusicFile);
+                             },
+                             "Cannot open the music file g_3.mid: it is not a file"},
+                    OpenCase{"not MIDI",
+                             [](const ScratchFolder& f) {
+                                 f.WriteSoundfont();
+                                 test::WriteFile(MusicFile, {'R', 'I', 'F', 'F', 0, 0, 0, 0});
+                             },
+                             "Cannot open the music file g_3.mid: it is not a MIDI file"},
+                    OpenCase{"damaged",
+                             [](const ScratchFolder& f) {
+                                 f.WriteSoundfont();
+                                 test::WriteFile(MusicFile, {APiece.begin(), APiece.end() - 8});
+                             },
+                             "Cannot open the music file g_3.mid: its MIDI data is damaged"},
+                    OpenCase{"no soundfont",
+                             [](const ScratchFolder& f) {
+                                 test::WriteFile(MusicFile, APiece);
+                                 // Named as one, but not a soundfont inside.
+                                 test::WriteFile(f.Soundfont(), {'R', 'I', 'F', 'F', 8, 0, 0, 0,
+                                                                 'W', 'A', 'V', 'E'});
+                             },
+                             ""}),
+    test::RowNameFromWhat());
 
 // The open succeeds; the module is missing, so the play ends, the next Play
 // raises the cause, and after that the music is closed.
-TEST(ModuleMusicWithoutTheModule, EndsThePlayAndTheNextPlayRaisesTheCause) {
-    struct Case {
-        const char* what;
-        // How long the game waits after the open before it plays: the
-        // failure comes either while the play waits for the module or before.
-        std::chrono::milliseconds beforePlay;
-    };
-    for (const Case& c : {Case{"played at once", 0ms}, Case{"played after the failure", 300ms}}) {
-        SCOPED_TRACE(c.what);
-        ScratchFolder folder;
-        folder.WriteSoundfont();
-        test::WriteFile(MusicFile, APiece);
-        test::Notifications ended;
-        {
-            SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
-            players.music->SetOnNotify(ended.Callback());
-            players.music->Open(MusicFile);
-            players.music->SetTimeFormatMilliseconds();
-            players.music->SetStartPosition(MusicLoopStartMs);
-            std::this_thread::sleep_for(c.beforePlay);
-            players.music->Play();
-            ASSERT_TRUE(ended.WaitFor(1, 5s));
-            players.music->SetStartPosition(MusicLoopStartMs);
-            try {
-                players.music->Play();
-                ADD_FAILURE() << "the play after the failure did not raise";
-            } catch (const EMCIDeviceError& error) {
-                const std::string expected =
-                    "Cannot open the music file g_3.mid: the sound module cannot be loaded: " +
-                    (folder.Path() / SoundModuleFile).string();
-                EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected);
-            }
-            EXPECT_NO_THROW(players.music->Play());
-            std::this_thread::sleep_for(100ms);
-        }
-        EXPECT_EQ(ended.Count(), 1);
-    }
+struct LateCase {
+    const char* what;
+    // How long the game waits after the open before it plays: the failure
+    // comes either while the play waits for the module or before.
+    std::chrono::milliseconds beforePlay;
+};
+
+void PrintTo(const LateCase& c, std::ostream* out) {
+    *out << c.what;
 }
 
-// Held back, the module is not looked for until it is released; a player
-// destroyed meanwhile never looks for it, and its destruction does not wait.
+class ModuleMusicWithoutTheModule : public testing::TestWithParam<LateCase> {};
+
+TEST_P(ModuleMusicWithoutTheModule, EndsThePlayAndTheNextPlayRaisesTheCause) {
+    ScratchFolder folder;
+    folder.WriteSoundfont();
+    test::WriteFile(MusicFile, APiece);
+    test::Notifications ended;
+    {
+        SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
+        players.music->SetOnNotify(ended.Callback());
+        players.music->Open(MusicFile);
+        players.music->SetTimeFormatMilliseconds();
+        players.music->SetStartPosition(MusicLoopStartMs);
+        std::this_thread::sleep_for(GetParam().beforePlay);
+        players.music->Play();
+        ASSERT_TRUE(ended.WaitFor(1, 5s));
+        players.music->SetStartPosition(MusicLoopStartMs);
+        try {
+            players.music->Play();
+            ADD_FAILURE() << "the play after the failure did not raise";
+        } catch (const EMCIDeviceError& error) {
+            const std::string expected =
+                "Cannot open the music file g_3.mid: the sound module cannot be loaded: " +
+                (folder.Path() / SoundModuleFile).string();
+            EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected);
+        }
+        EXPECT_NO_THROW(players.music->Play());
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(ended.Count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(When, ModuleMusicWithoutTheModule,
+                         testing::Values(LateCase{"played at once", 0ms},
+                                         LateCase{"played after the failure", 300ms}),
+                         test::RowNameFromWhat());
+
+// Held back, the module is not looked for until it is released.
 TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
     ScratchFolder folder;
     folder.WriteSoundfont();
     test::WriteFile(MusicFile, APiece);
     HoldSoundModule();
+    test::Notifications ended;
+    SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
+    players.music->SetOnNotify(ended.Callback());
+    players.music->Open(MusicFile);
+    players.music->Play();
+    EXPECT_FALSE(ended.WaitFor(1, 300ms)) << "the missing module was found missing";
+    ReleaseSoundModule();
+    EXPECT_TRUE(ended.WaitFor(1, 5s));
+    EXPECT_THROW(players.music->Play(), EMCIDeviceError);
+}
+
+// A player destroyed while the module is held back never looks for it, and
+// its destruction does not wait.
+TEST(ModuleMusicHeldBack, APlayerDestroyedMeanwhileNeverLooksForIt) {
+    ScratchFolder folder;
+    folder.WriteSoundfont();
+    test::WriteFile(MusicFile, APiece);
+    HoldSoundModule();
+    test::Notifications ended;
     {
-        SCOPED_TRACE("released");
-        test::Notifications ended;
         SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
         players.music->SetOnNotify(ended.Callback());
         players.music->Open(MusicFile);
         players.music->Play();
-        EXPECT_FALSE(ended.WaitFor(1, 300ms)) << "the missing module was found missing";
-        ReleaseSoundModule();
-        EXPECT_TRUE(ended.WaitFor(1, 5s));
-        EXPECT_THROW(players.music->Play(), EMCIDeviceError);
     }
-    HoldSoundModule();
-    {
-        SCOPED_TRACE("destroyed while held");
-        test::Notifications ended;
-        {
-            SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
-            players.music->SetOnNotify(ended.Callback());
-            players.music->Open(MusicFile);
-            players.music->Play();
-        }
-        ReleaseSoundModule();
-        std::this_thread::sleep_for(100ms);
-        EXPECT_EQ(ended.Count(), 0);
-    }
+    ReleaseSoundModule();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ended.Count(), 0);
 }
 
 } // namespace
