@@ -54,6 +54,7 @@ px() { awk -v n="$1" -v r="$ratio" 'BEGIN { printf "%d", int(n * r + 0.5) }'; }
 start_game() {
     local dir=$1
     shift
+    # shellcheck disable=SC2154 # the caller sets program before it sources this
     (cd "$dir" && exec env "$@" "$program") >"$work/game.log" 2>&1 &
     game_pid=$!
     wid=''

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that drive the built game in a real X server.
 #
 # start_x_server DIR: starts a private Xvfb on a free display (-displayfd
@@ -14,7 +15,7 @@ start_x_server() {
     exec 3>&-
     for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
     [ -s "$dir/display" ] || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$dir/display")"
+    DISPLAY=":$(head -n1 "$dir/display")" && export DISPLAY
     # The server must be ours and answering before the game connects.
     for _ in $(seq 100); do
         kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$dir/xvfb.log")"
