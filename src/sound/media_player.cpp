@@ -75,7 +75,8 @@ struct MediaPlayer::Impl {
     static constexpr int LoadingFrames = 64;
     // Named on its own: clang-format 14 reads a product inside template
     // brackets as a pointer type, and 19 does not.
-    static constexpr std::size_t LoadingSamples = LoadingFrames * AudioOutput::Channels;
+    static constexpr std::size_t LoadingSamples =
+        static_cast<std::size_t>(LoadingFrames) * AudioOutput::Channels;
 
     std::vector<std::string> soundfonts;
 

@@ -124,7 +124,7 @@ class ModuleMusic final : public MusicPlayer {
             // after its own late fault.
             if (Notifying) return;
             state_ = State::Closed;
-            throw EMCIDeviceError(std::move(failure_));
+            throw EMCIDeviceError(failure_);
         }
     }
     void SetOnNotify(std::function<void()> notify) override {
