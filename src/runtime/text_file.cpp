@@ -158,12 +158,8 @@ std::int32_t TextFile::ReadAnyNumber() {
 
 bool TextFile::SkipSeparators() {
     for (;;) {
-        const unsigned char* at = buffer_.data() + next_;
-        const unsigned char* const end = buffer_.data() + end_;
-        while (at < end && *at <= LastSeparator && *at != CtrlZ)
-            ++at;
-        next_ = static_cast<std::size_t>(at - buffer_.data());
-        if (at < end) return *at != CtrlZ;
+        const unsigned char* const at = SkipBufferedSeparators();
+        if (at < buffer_.data() + end_) return *at != CtrlZ;
         if (Peek() == EndOfFile) return false;
     }
 }

@@ -73,19 +73,27 @@ class TextFile {
     int Peek();                                // next byte or EndOfFile; code 104 when not open
     void Skip() { ++next_; }
     bool Fill();
-    // Skips separators straight out of the buffer; false at the table's end.
+    // Skips separators straight out of the buffer, refilling it; false at
+    // the table's end.
     bool SkipSeparators();
+    // Skips the separators the buffer holds now, without refilling it; the
+    // first byte that is none, or the buffer's end.
+    const unsigned char* SkipBufferedSeparators() {
+        const unsigned char* at = buffer_.data() + next_;
+        const unsigned char* const end = buffer_.data() + end_;
+        while (at < end && *at <= LastSeparator && *at != CtrlZ)
+            ++at;
+        next_ = static_cast<std::size_t>(at - buffer_.data());
+        return at;
+    }
     // The common case of ReadNumber, inline and straight out of the buffer:
     // separators, then a decimal of at most nine digits (which cannot
     // overflow) ended by a separator in the buffer. Anything else is left
     // to ReadAnyNumber, from the first byte after the separators.
     std::optional<std::int32_t> ReadShortDecimal() {
         constexpr std::size_t MaxDigits = 9;
-        const unsigned char* at = buffer_.data() + next_;
+        const unsigned char* const at = SkipBufferedSeparators();
         const unsigned char* const end = buffer_.data() + end_;
-        while (at < end && *at <= LastSeparator && *at != CtrlZ)
-            ++at;
-        next_ = static_cast<std::size_t>(at - buffer_.data());
         if (static_cast<std::size_t>(end - at) <= MaxDigits) return std::nullopt;
         std::int32_t value = 0;
         const unsigned char* digit = at;

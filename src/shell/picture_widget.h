@@ -25,6 +25,8 @@
 namespace fifteen {
 
 class TImage final : public QWidget, public Picture {
+    // No signals or slots: the meta-object is there for the window's
+    // findChildren<TImage*>, which Qt 6.8 refuses for a class without one.
     Q_OBJECT
   public:
     // `resource` is a Qt resource path such as ":/pictures/tile1.jpg"; its
