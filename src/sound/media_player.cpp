@@ -186,7 +186,8 @@ void MediaPlayer::Impl::Adopt(const std::string& soundfont, ReadySynth ready) {
 void MediaPlayer::Impl::StartPlay() {
     player.reset(new_fluid_player(synth.get()));
     phase = Phase::Idle;
-    if (!player || fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
+    if (!timing || !player ||
+        fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
         fluid_player_set_playback_callback(player.get(), &OnMidiEvent, this) != FLUID_OK ||
         fluid_player_play(player.get()) != FLUID_OK)
         return;
@@ -312,7 +313,7 @@ void MediaPlayer::Play() {
     }
     if (impl_->failure && impl_->failureEnded) {
         if (Notifying) return;
-        const std::string failure = std::move(*impl_->failure);
+        const std::string failure = std::move(impl_->failure).value_or(std::string());
         lock.unlock();
         impl_->Close();
         throw EMCIDeviceError(failure);
