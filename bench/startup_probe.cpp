@@ -14,6 +14,8 @@
 //   map_to_sound_ms  sound_ms - map_ms
 // Then the program is stopped with SIGTERM. Watching the root window for
 // MapNotify sees the map as it happens; polling for the window would not.
+#include "sound/audio_output.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <atomic>
@@ -80,11 +82,12 @@ class SoundWatch {
 
   private:
     static constexpr int Threshold = 33;
-    static constexpr double BytesPerMs = 44100 * 4 / 1000.0;
+    static constexpr double BytesPerMs =
+        fifteen::AudioOutput::Rate * fifteen::AudioOutput::BytesPerFrame / 1000.0;
 
     void Watch() {
         std::FILE* file = nullptr;
-        std::vector<std::int16_t> block(44100);
+        std::vector<std::int16_t> block(fifteen::AudioOutput::Rate);
         long offset = 0;
         while (!stop_ && firstMs_ < 0) {
             if (!file) file = std::fopen(path_.c_str(), "rb");

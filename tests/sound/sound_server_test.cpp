@@ -143,10 +143,11 @@ class SoundServer {
 class Recorder {
   public:
     Recorder(const fs::path& parec, const fs::path& file)
-        : file_(file), parec_(parec,
-                              {"-d", "game.monitor", "--raw", "--format=s16le", "--rate=44100",
-                               "--channels=2", "--latency-msec=20"},
-                              file) {}
+        : file_(file),
+          parec_(parec,
+                 {"-d", "game.monitor", "--raw", "--format=s16le",
+                  "--rate=" + std::to_string(test::Rate), "--channels=2", "--latency-msec=20"},
+                 file) {}
 
     // Waits until the recording keeps pace with the clock. A sink that has
     // just started renders its first two seconds at once, and only then

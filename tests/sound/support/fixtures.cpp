@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "sound/audio_output.h"
+
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -38,10 +40,10 @@ void AppendVarLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
 } // namespace
 
 std::vector<std::int16_t> Tone(double frequency, double seconds) {
-    const auto frames = static_cast<std::size_t>(seconds * 44100);
+    const auto frames = static_cast<std::size_t>(seconds * AudioOutput::Rate);
     std::vector<std::int16_t> samples;
     for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / 44100.0;
+        const double t = static_cast<double>(i) / AudioOutput::Rate;
         const auto value = static_cast<std::int16_t>(
             std::lround(8000 * std::sin(2 * std::numbers::pi * frequency * t)));
         samples.push_back(value);
@@ -59,10 +61,10 @@ std::vector<std::uint8_t> WaveFile(const std::vector<std::int16_t>& samples) {
     AppendTag(out, "fmt ");
     Append32(out, 16, false);
     Append16(out, 1, false);
-    Append16(out, 2, false);
-    Append32(out, 44100, false);
-    Append32(out, 44100 * 4, false);
-    Append16(out, 4, false);
+    Append16(out, AudioOutput::Channels, false);
+    Append32(out, AudioOutput::Rate, false);
+    Append32(out, AudioOutput::Rate * AudioOutput::BytesPerFrame, false);
+    Append16(out, AudioOutput::BytesPerFrame, false);
     Append16(out, 16, false);
     AppendTag(out, "data");
     Append32(out, dataBytes, false);

@@ -8,9 +8,9 @@
 
 namespace fifteen::test {
 
-// A sine tone as 44100 Hz stereo 16-bit samples.
+// A sine tone as stereo 16-bit samples at the output's rate.
 std::vector<std::int16_t> Tone(double frequency, double seconds);
-// A wave file holding `samples` (stereo, 44100 Hz, 16-bit).
+// A wave file holding `samples` (stereo, 16-bit, at the output's rate).
 std::vector<std::uint8_t> WaveFile(const std::vector<std::int16_t>& samples);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 

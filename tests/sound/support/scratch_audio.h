@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scratch_dir.h"
+#include "sound/audio_output.h"
 
 #include <chrono>
 #include <cstdint>
@@ -41,7 +42,8 @@ class ScratchAudio {
     std::optional<std::string> driver_;
 };
 
-constexpr int Rate = 44100;
+// The output's frames a second, which the recordings hold.
+inline constexpr int Rate = AudioOutput::Rate;
 
 // Root mean square of the samples of frames [from, to), clipped to the data.
 double Rms(const std::vector<std::int16_t>& samples, std::size_t fromFrame, std::size_t toFrame);
