@@ -131,7 +131,7 @@ TEST_P(HostileCueFile, PlaysItsSoundOrTheDefaultSoundAndReturns) {
     const CueCase& c = GetParam();
     ScratchAudio scratch;
     if (c.file) {
-        WriteFile(MoveCueFile, *c.file);
+        scratch.Write(MoveCueFile, *c.file);
     } else if (c.pipe) {
         ASSERT_EQ(mkfifo(MoveCueFile, 0600), 0);
     } else {

@@ -69,7 +69,7 @@ class HostileMusic : public testing::TestWithParam<MusicCase> {};
 TEST_P(HostileMusic, RaisesTheDeviceErrorOrPlaysWithoutSpinning) {
     const MusicCase& c = GetParam();
     ScratchAudio scratch;
-    WriteFile(MusicFile, c.file);
+    scratch.Write(MusicFile, c.file);
     std::atomic<int> ended = 0;
     std::string error;
     {

@@ -41,7 +41,7 @@ class MusicStart : public ::testing::TestWithParam<StartCase> {};
 // that end before 9 s must not.
 TEST_P(MusicStart, BeginsNineSecondsIntoThePiece) {
     ScratchAudio scratch;
-    test::WriteFile(MusicFile, SimplePiece(GetParam().notes, 10.5));
+    scratch.Write(MusicFile, SimplePiece(GetParam().notes, 10.5));
     {
         MediaPlayer player(DefaultSoundfonts());
         StartMusic(player);
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, MusicStart,
 // The game's own loop: every end notification sets 9000 ms and plays again.
 TEST(MediaPlayer, RestartsFromNineSecondsEachTimeThePieceEnds) {
     ScratchAudio scratch(false);
-    test::WriteFile(MusicFile, SimplePiece({{0.0, 8.0}, {9.2, 0.3}}, 9.8));
+    scratch.Write(MusicFile, SimplePiece({{0.0, 8.0}, {9.2, 0.3}}, 9.8));
     test::Notifications ended;
     int countAfterDestruction = 0;
     {
@@ -110,7 +110,7 @@ class ShortPiece : public ::testing::TestWithParam<ShortCase> {};
 // every second of audio.
 TEST_P(ShortPiece, PlaysWholeAndRestartsAtMostOnceASecond) {
     ScratchAudio scratch(false);
-    test::WriteFile(MusicFile, SimplePiece(GetParam().notes, 0.4));
+    scratch.Write(MusicFile, SimplePiece(GetParam().notes, 0.4));
     std::atomic<int> ended = 0;
     {
         MediaPlayer player;
@@ -156,7 +156,7 @@ class MusicOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(MusicOpenFailure, RaisesTheCauseAndLeavesThePlayerClosed) {
     ScratchAudio scratch;
-    if (GetParam().present) test::WriteFile(MusicFile, GetParam().file);
+    if (GetParam().present) scratch.Write(MusicFile, GetParam().file);
     test::Notifications ended;
     {
         MediaPlayer player(GetParam().soundfonts);
@@ -222,9 +222,9 @@ class SoundfontThatCannotLoad : public ::testing::TestWithParam<LateFailure> {};
 // and after that the player is closed: nothing is heard, nothing ends again.
 TEST_P(SoundfontThatCannotLoad, EndsThePlayAndTheNextPlayRaisesTheCause) {
     ScratchAudio scratch;
-    test::WriteFile(MusicFile, SimplePiece({{9.0, 0.8}}, 10.5));
-    const std::string broken = (scratch.Dir() / "broken.sf2").string();
-    test::WriteFile(broken, {'R', 'I', 'F', 'F', 8, 0, 0, 0, 's', 'f', 'b', 'k', 0, 0, 0, 0});
+    scratch.Write(MusicFile, SimplePiece({{9.0, 0.8}}, 10.5));
+    const std::string broken = (scratch.Path() / "broken.sf2").string();
+    scratch.Write(broken, {'R', 'I', 'F', 'F', 8, 0, 0, 0, 's', 'f', 'b', 'k', 0, 0, 0, 0});
     test::Notifications ended;
     {
         MediaPlayer player({broken});

@@ -19,33 +19,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A scratch folder that is also the working directory, where the game finds
-// its music; the soundfonts are looked for in it, and it holds no module.
-class ScratchFolder {
-  public:
-    ScratchFolder() : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir_.Path());
-    }
-    ~ScratchFolder() { std::filesystem::current_path(previous_); }
-    const std::filesystem::path& Path() const { return dir_.Path(); }
-    std::string Soundfont() const { return DefaultSoundfonts(Path())[0]; }
-    // A file that begins as a soundfont does: enough for the quick check.
-    void WriteSoundfont() const {
-        test::WriteFile(Soundfont(),
-                        {'R', 'I', 'F', 'F', 8, 0, 0, 0, 's', 'f', 'b', 'k', 0, 0, 0, 0});
-    }
+// Each test's scratch folder is also the working directory, where the game
+// finds its music; the soundfonts are looked for in it, and it holds no
+// module. The first soundfont the music looks for there:
+std::string Soundfont(const test::ScratchWorkingDir& folder) {
+    return DefaultSoundfonts(folder.Path())[0];
+}
 
-  private:
-    test::ScratchDir dir_;
-    std::filesystem::path previous_;
-};
+// A file that begins as a soundfont does: enough for the quick check.
+void WriteSoundfont(const test::ScratchWorkingDir& folder) {
+    folder.Write(Soundfont(folder),
+                 {'R', 'I', 'F', 'F', 8, 0, 0, 0, 's', 'f', 'b', 'k', 0, 0, 0, 0});
+}
 
 const std::vector<std::uint8_t> APiece = test::SimplePiece({{9.0, 0.5}}, 10.0);
 
 struct OpenCase {
     const char* what;
     // Writes what the music's open finds in the folder.
-    std::function<void(const ScratchFolder&)> setUp;
+    std::function<void(const test::ScratchWorkingDir&)> setUp;
     // Empty: the message that no soundfont is installed.
     std::string message;
 };
@@ -58,7 +50,7 @@ class ModuleMusicOpen : public testing::TestWithParam<OpenCase> {};
 
 TEST_P(ModuleMusicOpen, ChecksTheFileAndTheSoundfontWithoutTheModule) {
     const OpenCase& c = GetParam();
-    ScratchFolder folder;
+    test::ScratchWorkingDir folder;
     c.setUp(folder);
     const auto soundfonts = DefaultSoundfonts(folder.Path());
     const std::string message =
@@ -84,34 +76,34 @@ TEST_P(ModuleMusicOpen, ChecksTheFileAndTheSoundfontWithoutTheModule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ModuleMusicOpen,
-    testing::Values(OpenCase{"file missing", [](const ScratchFolder& f) { f.WriteSoundfont(); },
-                             "Cannot open the music file g_3.mid: the file does not exist"},
-                    OpenCase{"a folder",
-                             [](const ScratchFolder& f) {
-                                 f.WriteSoundfont();
-                                 std::filesystem::create_directory(MusicFile);
-                             },
-                             "Cannot open the music file g_3.mid: it is not a file"},
-                    OpenCase{"not MIDI",
-                             [](const ScratchFolder& f) {
-                                 f.WriteSoundfont();
-                                 test::WriteFile(MusicFile, {'R', 'I', 'F', 'F', 0, 0, 0, 0});
-                             },
-                             "Cannot open the music file g_3.mid: it is not a MIDI file"},
-                    OpenCase{"damaged",
-                             [](const ScratchFolder& f) {
-                                 f.WriteSoundfont();
-                                 test::WriteFile(MusicFile, {APiece.begin(), APiece.end() - 8});
-                             },
-                             "Cannot open the music file g_3.mid: its MIDI data is damaged"},
-                    OpenCase{"no soundfont",
-                             [](const ScratchFolder& f) {
-                                 test::WriteFile(MusicFile, APiece);
-                                 // Named as one, but not a soundfont inside.
-                                 test::WriteFile(f.Soundfont(), {'R', 'I', 'F', 'F', 8, 0, 0, 0,
-                                                                 'W', 'A', 'V', 'E'});
-                             },
-                             ""}),
+    testing::Values(
+        OpenCase{"file missing", [](const test::ScratchWorkingDir& f) { WriteSoundfont(f); },
+                 "Cannot open the music file g_3.mid: the file does not exist"},
+        OpenCase{"a folder",
+                 [](const test::ScratchWorkingDir& f) {
+                     WriteSoundfont(f);
+                     std::filesystem::create_directory(MusicFile);
+                 },
+                 "Cannot open the music file g_3.mid: it is not a file"},
+        OpenCase{"not MIDI",
+                 [](const test::ScratchWorkingDir& f) {
+                     WriteSoundfont(f);
+                     f.Write(MusicFile, {'R', 'I', 'F', 'F', 0, 0, 0, 0});
+                 },
+                 "Cannot open the music file g_3.mid: it is not a MIDI file"},
+        OpenCase{"damaged",
+                 [](const test::ScratchWorkingDir& f) {
+                     WriteSoundfont(f);
+                     f.Write(MusicFile, {APiece.begin(), APiece.end() - 8});
+                 },
+                 "Cannot open the music file g_3.mid: its MIDI data is damaged"},
+        OpenCase{"no soundfont",
+                 [](const test::ScratchWorkingDir& f) {
+                     f.Write(MusicFile, APiece);
+                     // Named as one, but not a soundfont inside.
+                     f.Write(Soundfont(f), {'R', 'I', 'F', 'F', 8, 0, 0, 0, 'W', 'A', 'V', 'E'});
+                 },
+                 ""}),
     test::RowNameFromWhat());
 
 // The open succeeds; the module is missing, so the play ends, the next Play
@@ -130,9 +122,9 @@ void PrintTo(const LateCase& c, std::ostream* out) {
 class ModuleMusicWithoutTheModule : public testing::TestWithParam<LateCase> {};
 
 TEST_P(ModuleMusicWithoutTheModule, EndsThePlayAndTheNextPlayRaisesTheCause) {
-    ScratchFolder folder;
-    folder.WriteSoundfont();
-    test::WriteFile(MusicFile, APiece);
+    test::ScratchWorkingDir folder;
+    WriteSoundfont(folder);
+    folder.Write(MusicFile, APiece);
     test::Notifications ended;
     {
         SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
@@ -166,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(When, ModuleMusicWithoutTheModule,
 
 // Held back, the module is not looked for until it is released.
 TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
-    ScratchFolder folder;
-    folder.WriteSoundfont();
-    test::WriteFile(MusicFile, APiece);
+    test::ScratchWorkingDir folder;
+    WriteSoundfont(folder);
+    folder.Write(MusicFile, APiece);
     HoldSoundModule();
     test::Notifications ended;
     SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
@@ -184,9 +176,9 @@ TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
 // A player destroyed while the module is held back never looks for it, and
 // its destruction does not wait.
 TEST(ModuleMusicHeldBack, APlayerDestroyedMeanwhileNeverLooksForIt) {
-    ScratchFolder folder;
-    folder.WriteSoundfont();
-    test::WriteFile(MusicFile, APiece);
+    test::ScratchWorkingDir folder;
+    WriteSoundfont(folder);
+    folder.Write(MusicFile, APiece);
     HoldSoundModule();
     test::Notifications ended;
     {

@@ -52,8 +52,8 @@ std::optional<Span> CueWindows(const std::vector<std::int16_t>& recording) {
 // whole, and beside it the music sounds before, throughout and after it.
 TEST(MusicUnderCue, GoesOnSoundingWhileTheCueHoldsTheGame) {
     test::ScratchAudio scratch;
-    test::WriteFile(MusicFile, HeldOrgan());
-    test::WriteFile(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
+    scratch.Write(MusicFile, HeldOrgan());
+    scratch.Write(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
     std::chrono::duration<double> cueCall{};
     {
         WaveCues cues;

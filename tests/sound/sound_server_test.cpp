@@ -243,12 +243,12 @@ class SoundServerRestart : public testing::Test {
         if (!pulseaudio_) GTEST_SKIP() << "pulseaudio is not installed";
         parec_ = InPath("parec");
         ASSERT_TRUE(parec_) << "parec (pulseaudio-utils) is not installed";
-        server_.emplace(*pulseaudio_, scratch_.Dir() / "pulse");
+        server_.emplace(*pulseaudio_, scratch_.Path() / "pulse");
         ASSERT_TRUE(server_->Start()) << server_->Log();
     }
 
     std::unique_ptr<Recorder> Record(const char* name) {
-        auto recorder = std::make_unique<Recorder>(*parec_, scratch_.Dir() / name);
+        auto recorder = std::make_unique<Recorder>(*parec_, scratch_.Path() / name);
         EXPECT_TRUE(recorder->Live()) << "the recording of " << name << " does not keep pace";
         return recorder;
     }
@@ -260,8 +260,8 @@ class SoundServerRestart : public testing::Test {
 };
 
 TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
-    test::WriteFile(MusicFile, OrganPiece(30));
-    test::WriteFile(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
+    scratch_.Write(MusicFile, OrganPiece(30));
+    scratch_.Write(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
     // The recording runs first: the server then keeps the sink ready for
     // the game's stream, as a desktop's busy sink is.
     auto before = Record("before.raw");
@@ -308,7 +308,7 @@ TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
 // reopens the output, started from the game's thread as the window does.
 TEST_F(SoundServerRestart, TheMusicAloneComesBackAtItsNextPass) {
     // Passes of one and a half seconds, held all through.
-    test::WriteFile(MusicFile, OrganPiece(10.5));
+    scratch_.Write(MusicFile, OrganPiece(10.5));
     std::mutex mutex;
     std::condition_variable ended;
     int ends = 0;

@@ -53,7 +53,7 @@ TEST_P(WaveCueFiles, PlaysItsOwnFileToTheEndBeforeReturning) {
     std::vector<std::int16_t> expected;
     for (const auto& [file, frequency] : tones) {
         const auto samples = test::Tone(frequency, 0.3);
-        test::WriteFile(file, test::WaveFile(samples));
+        scratch.Write(file, test::WaveFile(samples));
         if (std::string(file) == GetParam().file) expected = samples;
     }
     std::chrono::duration<double> elapsed{};
@@ -87,7 +87,7 @@ class UnplayableCue : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(UnplayableCue, PlaysTheDefaultSoundToItsEnd) {
     ScratchAudio scratch;
-    if (GetParam().present) test::WriteFile(MoveCueFile, GetParam().bytes);
+    if (GetParam().present) scratch.Write(MoveCueFile, GetParam().bytes);
     std::chrono::duration<double> elapsed{};
     {
         WaveCues cues;
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WaveCues, OpenNoOutputUntilTheFirstCue) {
     ScratchAudio scratch;
-    test::WriteFile(NoMoveCueFile, test::WaveFile(test::Tone(440.0, 0.1)));
+    scratch.Write(NoMoveCueFile, test::WaveFile(test::Tone(440.0, 0.1)));
     WaveCues cues;
     MediaPlayer music;
     EXPECT_FALSE(scratch.Recorded());
@@ -128,8 +128,8 @@ TEST(WaveCues, OpenNoOutputUntilTheFirstCue) {
 TEST(WaveCues, WithoutSoundOutputCuesReturnAtOnceAndMusicStillOpens) {
     ScratchAudio scratch;
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    test::WriteFile(WinCueFile, test::WaveFile(test::Tone(440.0, 3.0)));
-    test::WriteFile(MusicFile, test::SimplePiece({{0.0, 0.5}}, 1.0));
+    scratch.Write(WinCueFile, test::WaveFile(test::Tone(440.0, 3.0)));
+    scratch.Write(MusicFile, test::SimplePiece({{0.0, 0.5}}, 1.0));
     WaveCues cues;
     MediaPlayer music;
     EXPECT_NO_THROW(music.Open(MusicFile));

@@ -1,6 +1,7 @@
 // A scratch directory of one test: made fresh, removed with all it holds.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fifteen::test {
 
@@ -30,11 +32,18 @@ class ScratchDir {
 
     const std::filesystem::path& Path() const { return path_; }
 
-    std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
+    // Writes the file `name` in the directory (or at `name`, when that is
+    // an absolute path), replacing what it held.
+    std::filesystem::path Write(const std::filesystem::path& name, std::string_view bytes) const {
         const std::filesystem::path file = path_ / name;
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return file;
+    }
+    std::filesystem::path Write(const std::filesystem::path& name,
+                                const std::vector<std::uint8_t>& bytes) const {
+        return Write(name,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 
     // Copies `source` in under its own name.

@@ -3,7 +3,6 @@
 #include "sound/audio_output.h"
 
 #include <cmath>
-#include <fstream>
 #include <numbers>
 
 namespace fifteen::test {
@@ -71,12 +70,6 @@ std::vector<std::uint8_t> WaveFile(const std::vector<std::int16_t>& samples) {
     for (std::int16_t sample : samples)
         Append16(out, static_cast<std::uint16_t>(sample), false);
     return out;
-}
-
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
 }
 
 void MidiTrack::Event(std::uint32_t tick, std::initializer_list<std::uint8_t> bytes) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <initializer_list>
 #include <vector>
 
@@ -12,7 +11,6 @@ namespace fifteen::test {
 std::vector<std::int16_t> Tone(double frequency, double seconds);
 // A wave file holding `samples` (stereo, 16-bit, at the output's rate).
 std::vector<std::uint8_t> WaveFile(const std::vector<std::int16_t>& samples);
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // One track of a MIDI file; events must come in time order.
 class MidiTrack {

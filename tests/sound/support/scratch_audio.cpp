@@ -48,7 +48,7 @@ SineFit FitSine(const std::vector<std::int16_t>& samples, std::size_t fromFrame,
 
 ScratchAudio::ScratchAudio(bool realTime) {
     if (const char* driver = std::getenv("SDL_AUDIODRIVER")) driver_ = driver;
-    setenv("SDL_DISKAUDIOFILE", RecordingPath(Dir()).c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", RecordingPath(Path()).c_str(), 1);
     if (realTime)
         unsetenv("SDL_DISKAUDIODELAY");
     else
@@ -63,7 +63,7 @@ ScratchAudio::~ScratchAudio() {
 }
 
 bool ScratchAudio::Recorded() const {
-    return std::filesystem::exists(RecordingPath(Dir()));
+    return std::filesystem::exists(RecordingPath(Path()));
 }
 
 bool ScratchAudio::WaitForFrames(std::size_t frames, std::chrono::seconds timeout) const {
@@ -71,7 +71,7 @@ bool ScratchAudio::WaitForFrames(std::size_t frames, std::chrono::seconds timeou
     constexpr std::uintmax_t BytesPerFrame = 2 * sizeof(std::int16_t);
     while (std::chrono::steady_clock::now() < until) {
         std::error_code missing;
-        const std::uintmax_t size = std::filesystem::file_size(RecordingPath(Dir()), missing);
+        const std::uintmax_t size = std::filesystem::file_size(RecordingPath(Path()), missing);
         if (!missing && size >= frames * BytesPerFrame) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -79,7 +79,7 @@ bool ScratchAudio::WaitForFrames(std::size_t frames, std::chrono::seconds timeou
 }
 
 std::vector<std::int16_t> ScratchAudio::Recording() const {
-    std::ifstream in(RecordingPath(Dir()), std::ios::binary);
+    std::ifstream in(RecordingPath(Path()), std::ios::binary);
     std::vector<std::int16_t> samples;
     std::int16_t sample = 0;
     while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))

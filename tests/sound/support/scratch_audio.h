@@ -14,7 +14,7 @@
 
 namespace fifteen::test {
 
-class ScratchAudio {
+class ScratchAudio : public ScratchWorkingDir {
   public:
     // Makes the directory, enters it and points the disk driver at it.
     // `realTime` false lets the disk driver run as fast as it can. The
@@ -22,10 +22,6 @@ class ScratchAudio {
     // same process records again.
     explicit ScratchAudio(bool realTime = true);
     ~ScratchAudio();
-    ScratchAudio(const ScratchAudio&) = delete;
-    ScratchAudio& operator=(const ScratchAudio&) = delete;
-
-    const std::filesystem::path& Dir() const { return dir_.Path(); }
     // True once an audio device has been opened and has written its file.
     bool Recorded() const;
     // Waits until the output has written `frames` frames, at most `timeout`:
@@ -38,7 +34,6 @@ class ScratchAudio {
     std::vector<std::int16_t> Recording() const;
 
   private:
-    ScratchWorkingDir dir_;
     std::optional<std::string> driver_;
 };
 
