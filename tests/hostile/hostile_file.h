@@ -2,6 +2,8 @@
 // memory the process holds while the game reads one.
 #pragma once
 
+#include "scratch_dir.h"
+
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,18 +15,20 @@
 
 namespace fifteen::test {
 
-// Spoils the file `name` in the working directory in one way.
-using Spoil = std::function<void(const std::string& name)>;
+// Spoils the file `name` in the scratch directory in one way.
+using Spoil = std::function<void(const ScratchDir& dir, const std::string& name)>;
 
+inline void LeaveMissing(const ScratchDir&, const std::string&) {}
+
+// The file holds `bytes`, for a table's row.
 inline Spoil Holding(std::string bytes) {
-    return [bytes = std::move(bytes)](const std::string& name) {
-        std::ofstream(name, std::ios::binary | std::ios::trunc)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return [bytes = std::move(bytes)](const ScratchDir& dir, const std::string& name) {
+        dir.Write(name, bytes);
     };
 }
 
-inline void MakeDirectory(const std::string& name) {
-    std::filesystem::create_directory(name);
+inline void MakeDirectory(const ScratchDir& dir, const std::string& name) {
+    std::filesystem::create_directory(dir.Path() / name);
 }
 
 // `size` NUL bytes, which the file system keeps as a hole, then `tail`.

@@ -85,20 +85,20 @@ class UnopenableMoveTable : public HostileMoveTable,
                             public testing::WithParamInterface<UnopenableCase> {};
 
 TEST_P(UnopenableMoveTable, StopsEveryClickWith104) {
-    GetParam().spoil(MoveTableName);
+    GetParam().spoil(dir, MoveTableName);
     EXPECT_EQ(Open(), GetParam().shown);
     EXPECT_FALSE(game.MoveTableFile.IsOpen());
     EXPECT_EQ(ClickTile(game), NotOpen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, UnopenableMoveTable,
-    testing::Values(UnopenableCase{"missing", [](const std::string&) {}, "File not found"},
-                    UnopenableCase{"a directory of that name", MakeDirectory, "I/O error 21"}),
-    RowNameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Files, UnopenableMoveTable,
+                         testing::Values(UnopenableCase{"missing", LeaveMissing, "File not found"},
+                                         UnopenableCase{"a directory of that name", MakeDirectory,
+                                                        "I/O error 21"}),
+                         RowNameFromWhat());
 
 TEST_F(HostileMoveTable, AnUnreadableTableIsAccessDeniedForAPlayerWithoutRoot) {
-    Holding("16 12 3\n")(MoveTableName);
+    dir.Write(MoveTableName, "16 12 3\n");
     chmod(MoveTableName, 0);
     // The child reports 1 for the denied open with its message, and no
     // table left open; 2 for anything else.
@@ -121,7 +121,7 @@ class MoveTableContent : public HostileMoveTable,
                          public testing::WithParamInterface<ContentCase> {};
 
 TEST_P(MoveTableContent, IsReadByTheRulesWithoutACrash) {
-    Holding(GetParam().content)(MoveTableName);
+    dir.Write(MoveTableName, GetParam().content);
     ASSERT_EQ(Open(), "");
     // The second click reads the table from its first byte again.
     EXPECT_EQ(ClickTile(game), GetParam().shown);
@@ -164,7 +164,7 @@ TEST_F(HostileMoveTable, A200MegabyteTableIsStreamedInBoundedMemory) {
 
 struct TakeAwayCase {
     const char* what;
-    void (*takeAway)();
+    void (*takeAway)(const ScratchDir& dir);
 };
 
 void PrintTo(const TakeAwayCase& c, std::ostream* out) {
@@ -175,9 +175,9 @@ class TakenAwayMoveTable : public HostileMoveTable,
                            public testing::WithParamInterface<TakeAwayCase> {};
 
 TEST_P(TakenAwayMoveTable, StillAnswersFromItsFile) {
-    Holding("1 2 4\n16 12 3\n")(MoveTableName);
+    dir.Write(MoveTableName, "1 2 4\n16 12 3\n");
     ASSERT_EQ(Open(), "");
-    GetParam().takeAway();
+    GetParam().takeAway(dir);
     EXPECT_EQ(ClickTile(game), Moved);
     EXPECT_EQ(ClickTile(game), Moved);
     CloseMoveTable(game);
@@ -186,16 +186,19 @@ TEST_P(TakenAwayMoveTable, StillAnswersFromItsFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     OpenTable, TakenAwayMoveTable,
-    testing::Values(TakeAwayCase{"deleted", [] { std::filesystem::remove(MoveTableName); }},
+    testing::Values(TakeAwayCase{"deleted",
+                                 [](const ScratchDir& dir) {
+                                     std::filesystem::remove(dir.Path() / MoveTableName);
+                                 }},
                     TakeAwayCase{"replaced by a rename over it",
-                                 [] {
-                                     Holding("16 12 1\n")("Napr.new");
-                                     std::filesystem::rename("Napr.new", MoveTableName);
+                                 [](const ScratchDir& dir) {
+                                     std::filesystem::rename(dir.Write("Napr.new", "16 12 1\n"),
+                                                             dir.Path() / MoveTableName);
                                  }},
                     TakeAwayCase{"its directory entry made a directory",
-                                 [] {
-                                     std::filesystem::remove(MoveTableName);
-                                     MakeDirectory(MoveTableName);
+                                 [](const ScratchDir& dir) {
+                                     std::filesystem::remove(dir.Path() / MoveTableName);
+                                     MakeDirectory(dir, MoveTableName);
                                  }}),
     RowNameFromWhat());
 

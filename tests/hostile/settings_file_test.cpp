@@ -68,7 +68,7 @@ class HostileSettingsFile : public HostileSettings,
                             public testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(HostileSettingsFile, IsReadByTheRulesWithoutACrash) {
-    GetParam().spoil(SettingsFileName);
+    GetParam().spoil(dir, SettingsFileName);
     EXPECT_EQ(ReadTheSettings(), GetParam().shown);
 }
 
@@ -77,7 +77,7 @@ const std::string Megabytes(4 << 20, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileSettingsFile,
     testing::Values(
-        SettingsCase{"missing", [](const std::string&) {}, {"File not found", false, false, false}},
+        SettingsCase{"missing", LeaveMissing, {"File not found", false, false, false}},
         SettingsCase{
             "a directory of that name", MakeDirectory, {"I/O error 21", false, false, false}},
         SettingsCase{"empty", Holding(""), Malformed},
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     RowNameFromWhat());
 
 TEST_F(HostileSettings, AnUnreadableFileIsAccessDeniedForAPlayerWithoutRoot) {
-    Holding("[sound]\ntrue\n[music]\ntrue\n")(SettingsFileName);
+    dir.Write(SettingsFileName, "[sound]\ntrue\n[music]\ntrue\n");
     chmod(SettingsFileName, 0);
     const Shown denied{"File access denied", false, false, false};
     EXPECT_EQ(RunUnprivileged([&] { return ReadTheSettings() == denied ? 1 : 2; }), 1);
