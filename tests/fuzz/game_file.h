@@ -6,6 +6,8 @@
 // artifact paths are relative to the directory it was started in.
 #pragma once
 
+#include "scratch_dir.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,18 +23,13 @@ class GameFile {
   public:
     explicit GameFile(const char* name) {
         fd_ = memfd_create(name, MFD_CLOEXEC);
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "fifteen-fuzz-XXXXXX").string();
-        if (fd_ < 0 || mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir_ = pattern;
-        std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(fd_), dir_ / name);
-        dirFd_ = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) std::abort();
+        std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(fd_), dir_.Path() / name);
+        dirFd_ = open(dir_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         startFd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd_ < 0 || startFd_ < 0) std::abort();
     }
     ~GameFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
         close(dirFd_);
         close(startFd_);
         close(fd_);
@@ -58,10 +55,10 @@ class GameFile {
     }
 
   private:
+    test::ScratchDir dir_;
     int fd_ = -1;
     int dirFd_ = -1;
     int startFd_ = -1;
-    std::filesystem::path dir_;
 };
 
 } // namespace fifteen::fuzz
