@@ -1,5 +1,7 @@
 #include "midi_writer.h"
 
+#include "variable_length.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -11,17 +13,6 @@ namespace {
 
 std::uint8_t U8(int value) {
     return static_cast<std::uint8_t>(value);
-}
-
-void PutVarLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    std::uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (n-- > 0)
-        out.push_back(static_cast<std::uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
 }
 
 void PutBig(std::ofstream& out, std::uint32_t value, int bytes) {

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "sound/audio_output.h"
+#include "tools/sounds/variable_length.h"
 
 #include <cmath>
 #include <numbers>
@@ -23,17 +24,6 @@ void Append16(std::vector<std::uint8_t>& out, std::uint16_t value, bool bigEndia
 
 void AppendTag(std::vector<std::uint8_t>& out, const char* tag) {
     out.insert(out.end(), tag, tag + 4);
-}
-
-void AppendVarLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    std::uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (n-- > 0)
-        out.push_back(static_cast<std::uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
 }
 
 } // namespace
@@ -73,7 +63,7 @@ std::vector<std::uint8_t> WaveFile(const std::vector<std::int16_t>& samples) {
 }
 
 void MidiTrack::Event(std::uint32_t tick, std::initializer_list<std::uint8_t> bytes) {
-    AppendVarLength(bytes_, tick - last_);
+    sounds::PutVarLength(bytes_, tick - last_);
     last_ = tick;
     bytes_.insert(bytes_.end(), bytes);
 }
