@@ -30,8 +30,7 @@ class MoveTable : public testing::Test {
         return 0;
     }
 
-    test::ScratchDir dir;
-    test::WorkingDirectory cwd{dir.Path()};
+    test::ScratchWorkingDir dir;
     GameState game;
 };
 

@@ -66,8 +66,7 @@ class HostileMoveTable : public testing::Test {
         return "";
     }
 
-    ScratchDir dir;
-    WorkingDirectory cwd{dir.Path()};
+    ScratchWorkingDir dir;
     GameState game;
 };
 

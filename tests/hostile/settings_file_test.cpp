@@ -50,8 +50,7 @@ const Shown Malformed{"", false, false, true};
 
 class HostileSettings : public testing::Test {
   protected:
-    ScratchDir dir;
-    WorkingDirectory cwd{dir.Path()};
+    ScratchWorkingDir dir;
 };
 
 struct SettingsCase {

@@ -13,8 +13,7 @@ namespace {
 
 class Settings : public testing::Test {
   protected:
-    test::ScratchDir dir;
-    test::WorkingDirectory cwd{dir.Path()};
+    test::ScratchWorkingDir dir;
     GameState game;
 };
 
