@@ -21,13 +21,16 @@ using namespace std::chrono_literals;
 
 // Each test's scratch folder is also the working directory, where the game
 // finds its music; the soundfonts are looked for in it, and it holds no
-// module. The first soundfont the music looks for there:
-std::string Soundfont(const test::ScratchWorkingDir& folder) {
+// module.
+using Folder = test::ScratchWorkingDir;
+
+// The first soundfont the music looks for in the folder.
+std::string Soundfont(const Folder& folder) {
     return DefaultSoundfonts(folder.Path())[0];
 }
 
 // A file that begins as a soundfont does: enough for the quick check.
-void WriteSoundfont(const test::ScratchWorkingDir& folder) {
+void WriteSoundfont(const Folder& folder) {
     folder.Write(Soundfont(folder),
                  {'R', 'I', 'F', 'F', 8, 0, 0, 0, 's', 'f', 'b', 'k', 0, 0, 0, 0});
 }
@@ -37,7 +40,7 @@ const std::vector<std::uint8_t> APiece = test::SimplePiece({{9.0, 0.5}}, 10.0);
 struct OpenCase {
     const char* what;
     // Writes what the music's open finds in the folder.
-    std::function<void(const test::ScratchWorkingDir&)> setUp;
+    std::function<void(const Folder&)> setUp;
     // Empty: the message that no soundfont is installed.
     std::string message;
 };
@@ -50,7 +53,7 @@ class ModuleMusicOpen : public testing::TestWithParam<OpenCase> {};
 
 TEST_P(ModuleMusicOpen, ChecksTheFileAndTheSoundfontWithoutTheModule) {
     const OpenCase& c = GetParam();
-    test::ScratchWorkingDir folder;
+    Folder folder;
     c.setUp(folder);
     const auto soundfonts = DefaultSoundfonts(folder.Path());
     const std::string message =
@@ -74,37 +77,39 @@ TEST_P(ModuleMusicOpen, ChecksTheFileAndTheSoundfontWithoutTheModule) {
     EXPECT_EQ(ended.Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, ModuleMusicOpen,
-    testing::Values(
-        OpenCase{"file missing", [](const test::ScratchWorkingDir& f) { WriteSoundfont(f); },
-                 "Cannot open the music file g_3.mid: the file does not exist"},
-        OpenCase{"a folder",
-                 [](const test::ScratchWorkingDir& f) {
-                     WriteSoundfont(f);
-                     std::filesystem::create_directory(MusicFile);
-                 },
-                 "Cannot open the music file g_3.mid: it is not a file"},
-        OpenCase{"not MIDI",
-                 [](const test::ScratchWorkingDir& f) {
-                     WriteSoundfont(f);
-                     f.Write(MusicFile, {'R', 'I', 'F', 'F', 0, 0, 0, 0});
-                 },
-                 "Cannot open the music file g_3.mid: it is not a MIDI file"},
-        OpenCase{"damaged",
-                 [](const test::ScratchWorkingDir& f) {
-                     WriteSoundfont(f);
-                     f.Write(MusicFile, {APiece.begin(), APiece.end() - 8});
-                 },
-                 "Cannot open the music file g_3.mid: its MIDI data is damaged"},
-        OpenCase{"no soundfont",
-                 [](const test::ScratchWorkingDir& f) {
-                     f.Write(MusicFile, APiece);
-                     // Named as one, but not a soundfont inside.
-                     f.Write(Soundfont(f), {'R', 'I', 'F', 'F', 8, 0, 0, 0, 'W', 'A', 'V', 'E'});
-                 },
-                 ""}),
-    test::RowNameFromWhat());
+std::vector<OpenCase> OpenCases() {
+    const auto soundfontAnd = [](auto writeMusic) {
+        return [writeMusic](const Folder& f) {
+            WriteSoundfont(f);
+            writeMusic(f);
+        };
+    };
+    return {
+        {"file missing", WriteSoundfont,
+         "Cannot open the music file g_3.mid: the file does not exist"},
+        {"a folder",
+         soundfontAnd([](const Folder&) { std::filesystem::create_directory(MusicFile); }),
+         "Cannot open the music file g_3.mid: it is not a file"},
+        {"not MIDI", soundfontAnd([](const Folder& f) {
+             f.Write(MusicFile, {'R', 'I', 'F', 'F', 0, 0, 0, 0});
+         }),
+         "Cannot open the music file g_3.mid: it is not a MIDI file"},
+        {"damaged", soundfontAnd([](const Folder& f) {
+             f.Write(MusicFile, {APiece.begin(), APiece.end() - 8});
+         }),
+         "Cannot open the music file g_3.mid: its MIDI data is damaged"},
+        // A piece, and a file named as a soundfont that is none inside.
+        {"no soundfont",
+         [](const Folder& f) {
+             f.Write(MusicFile, APiece);
+             f.Write(Soundfont(f), {'R', 'I', 'F', 'F', 8, 0, 0, 0, 'W', 'A', 'V', 'E'});
+         },
+         ""},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ModuleMusicOpen, testing::ValuesIn(OpenCases()),
+                         test::RowNameFromWhat());
 
 // The open succeeds; the module is missing, so the play ends, the next Play
 // raises the cause, and after that the music is closed.
@@ -122,7 +127,7 @@ void PrintTo(const LateCase& c, std::ostream* out) {
 class ModuleMusicWithoutTheModule : public testing::TestWithParam<LateCase> {};
 
 TEST_P(ModuleMusicWithoutTheModule, EndsThePlayAndTheNextPlayRaisesTheCause) {
-    test::ScratchWorkingDir folder;
+    Folder folder;
     WriteSoundfont(folder);
     folder.Write(MusicFile, APiece);
     test::Notifications ended;
@@ -158,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(When, ModuleMusicWithoutTheModule,
 
 // Held back, the module is not looked for until it is released.
 TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
-    test::ScratchWorkingDir folder;
+    Folder folder;
     WriteSoundfont(folder);
     folder.Write(MusicFile, APiece);
     HoldSoundModule();
@@ -176,7 +181,7 @@ TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
 // A player destroyed while the module is held back never looks for it, and
 // its destruction does not wait.
 TEST(ModuleMusicHeldBack, APlayerDestroyedMeanwhileNeverLooksForIt) {
-    test::ScratchWorkingDir folder;
+    Folder folder;
     WriteSoundfont(folder);
     folder.Write(MusicFile, APiece);
     HoldSoundModule();
