@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
     FirstPaint firstPaint;
     app.installEventFilter(&firstPaint);
     fifteen::GameState game;
-    fifteen::MessageBoxes boxes;
-    fifteen::TForm1 form(game, boxes, std::move(players));
+    const fifteen::GameScreen screen; // the one under the pointer as the game starts
+    fifteen::MessageBoxes boxes(screen);
+    fifteen::TForm1 form(game, boxes, std::move(players), screen);
     app.setWindowIcon(form.windowIcon());
     form.show();
     app.exec();

@@ -11,9 +11,7 @@
 #include "window_icon.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 
@@ -57,7 +55,7 @@ template <class Handler> void TForm1::Guarded(Handler&& handler) {
     RunGuarded(boxes_, std::forward<Handler>(handler));
 }
 
-TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players)
+TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players, const GameScreen& screen)
     : game_(game), boxes_(boxes), cues_(std::move(players.cues)),
       MediaPlayer1(std::move(players.music)) {
     game_.Form1 = this;
@@ -78,7 +76,7 @@ TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players)
     FitToChildren();
 
     Guarded([this] { FormCreate(); });
-    PlaceCentred();
+    PlaceCentred(screen);
 }
 
 TForm1::~TForm1() {
@@ -177,13 +175,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-// Centred on the whole virtual desktop before the window is first shown, so
-// that the window is created where it belongs and Qt asks for no move while
-// a window manager takes it in.
-void TForm1::PlaceCentred() {
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    move(desktop.left() + std::max(0, (desktop.width() - width()) / 2),
-         desktop.top() + std::max(0, (desktop.height() - height()) / 2));
+// Centred on its monitor before the window is first shown, so that the
+// window is created where it belongs and Qt asks for no move while a window
+// manager takes it in.
+void TForm1::PlaceCentred(const GameScreen& screen) {
+    move(screen.CentreOf(size()));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -24,9 +24,9 @@ end_test() {
 trap end_test EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_window_manager NAME: runs openbox, xfwm4 (which wants a session bus:
-# run the test under dbus-run-session), metacity or mutter (as an X11
-# manager) on the display and waits until it manages the screen; sets
+# start_window_manager NAME: runs openbox, icewm, xfwm4 (which wants a
+# session bus: run the test under dbus-run-session), metacity or mutter (as
+# an X11 manager) on the display and waits until it manages the screen; sets
 # wm_pid.
 start_window_manager() {
     case $1 in
@@ -34,6 +34,7 @@ start_window_manager() {
     xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
     metacity) metacity --sm-disable >"$work/wm.log" 2>&1 & ;;
     mutter) mutter --x11 --sm-disable >"$work/wm.log" 2>&1 & ;;
+    icewm) icewm >"$work/wm.log" 2>&1 & ;;
     *) fail "unknown window manager $1" ;;
     esac
     wm_pid=$!
