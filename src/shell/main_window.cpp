@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "accessibility.h"
 #include "app_title.h"
 #include "engine/deal.h"
 #include "engine/keyboard.h"
@@ -74,6 +75,7 @@ TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players, const G
     imageFon2_ = AddPicture("title.jpg", 0, 0);
     imageFon2_->SetOnClick([this] { Guarded([this] { ImageFon2Click(); }); });
     FitToChildren();
+    MakeAccessible(*this);
 
     Guarded([this] { FormCreate(); });
     PlaceCentred(screen);

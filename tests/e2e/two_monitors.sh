@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # On a desktop of two monitors the window comes up centred on the monitor
 # that holds the pointer, never across the seam, and stays there when the
 # title click shrinks it; a box comes up centred on the same monitor. The
@@ -14,7 +15,9 @@ wm=''
 [ "${1:-}" = --window-manager ] && { wm=$2; shift 2; }
 program=$1 data=$2
 
+# shellcheck source=game_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/game_driver.sh"
+# shellcheck source=two_monitor_server.sh
 source "$(dirname "${BASH_SOURCE[0]}")/two_monitor_server.sh"
 start_two_monitor_server "$work" 1280x1024 1920x1080
 [ -n "$wm" ] && start_window_manager "$wm"
