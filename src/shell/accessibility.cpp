@@ -100,12 +100,11 @@ QAccessibleInterface* GameInterface(const QString&, QObject* object) {
     return nullptr;
 }
 
-// Tells the screen reader what changed, as Qt does not on its own: a tile's
-// place and position as it moves, and which pictures are covered once the
-// title or the win picture comes or goes.
-class Announcer final : public QObject {
+// Tells the screen reader of a picture's move, as Qt does not on its own: a
+// tile's new place and position.
+class MoveAnnouncer final : public QObject {
   public:
-    explicit Announcer(TForm1& window) : QObject(&window), window_(window) {}
+    using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Move) {
@@ -113,24 +112,9 @@ class Announcer final : public QObject {
             QAccessible::updateAccessibility(&moved);
             QAccessibleEvent described(watched, QAccessible::DescriptionChanged);
             QAccessible::updateAccessibility(&described);
-        } else if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
-            AnnounceCovers(watched);
         }
         return QObject::eventFilter(watched, event);
     }
-
-  private:
-    void AnnounceCovers(const QObject* shownOrHidden) {
-        QAccessible::State changed;
-        changed.offscreen = true;
-        for (TImage* picture : window_.findChildren<TImage*>(Qt::FindDirectChildrenOnly)) {
-            if (picture == shownOrHidden) continue;
-            QAccessibleStateChangeEvent event(picture, changed);
-            QAccessible::updateAccessibility(&event);
-        }
-    }
-
-    TForm1& window_;
 };
 
 } // namespace
@@ -138,7 +122,7 @@ class Announcer final : public QObject {
 void MakeAccessible(TForm1& window) {
     // Qt keeps each factory once.
     QAccessible::installFactory(GameInterface);
-    auto* announcer = new Announcer(window);
+    auto* announcer = new MoveAnnouncer(&window);
     for (TImage* picture : window.findChildren<TImage*>(Qt::FindDirectChildrenOnly))
         picture->installEventFilter(announcer);
 }

@@ -12,7 +12,7 @@
 //
 // A picture that another one covers (every tile under the title) is not
 // showing, and its press does nothing: no click can reach it. Places and
-// positions follow the tiles as they move. Nothing takes the keyboard
+// positions follow the tiles as they move, and a move is announced. Nothing takes the keyboard
 // focus: typed characters stay the game's, so Tab moves nowhere.
 #pragma once
 

@@ -11,6 +11,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TITLE = "Fifteen: the sliding puzzle"
 WIN = "Congratulations! You solved it!"
@@ -100,10 +101,40 @@ def neighbours(slot):
                                 (slot, column < 3)) if ok}
 
 
+def press_and_hear(node, event_type):
+    """Presses the node and listens, as a screen reader does, until the bus
+    tells of `event_type` on it; True when it did within 5 seconds."""
+    heard = []
+
+    def listen(event):
+        if event.source is not None and event.source.name == node.name:
+            heard.append(event)
+            pyatspi.Registry.stop()
+
+    def act():
+        press(node)
+        return False
+
+    def give_up():
+        pyatspi.Registry.stop()
+        return False
+
+    pyatspi.Registry.registerEventListener(listen, event_type)
+    GLib.idle_add(act)
+    timeout = GLib.timeout_add(5000, give_up)
+    pyatspi.Registry.start()
+    if heard:
+        GLib.source_remove(timeout)
+    pyatspi.Registry.deregisterEventListener(listen, event_type)
+    return bool(heard)
+
+
 def slide(frame, tile):
-    """Presses the tile and waits until it stands in a new place."""
+    """Presses the tile; the reader hears of its new place, and the tile
+    stands in a new place where its description says."""
     before = tile.description
-    press(tile)
+    if not press_and_hear(tile, "object:property-change:accessible-description"):
+        fail(f"the bus told nothing of tile {tile.name}'s new place")
     wait_for(f"tile {tile.name} did not move from {before}", lambda: tile.description != before)
     check_place(frame, tile)
 
