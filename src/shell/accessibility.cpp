@@ -24,7 +24,7 @@ struct PictureRole {
     QAccessible::Role role = QAccessible::Graphic;
     QString name;
     QString description;
-    int tile = 0; // 1 to 15 for a tile
+    bool tile = false; // described by its place on the board
 };
 
 // Which picture of its window `picture` is; nothing for a picture of no
@@ -39,7 +39,7 @@ std::optional<PictureRole> RoleOf(const TImage& picture) {
     if (&picture == &window->ImageFon()) return PictureRole{QAccessible::Graphic, BoardName, {}};
     for (int k = 1; k <= TileCount; ++k)
         if (&picture == &window->ImageP(k))
-            return PictureRole{QAccessible::Button, QString::number(k), {}, k};
+            return PictureRole{QAccessible::Button, QString::number(k), {}, true};
     return std::nullopt;
 }
 
@@ -47,6 +47,16 @@ QString PlaceOf(const TImage& tile) {
     const int slot = SlotOfPosition(tile.Left(), tile.Top());
     if (slot == 0) return {};
     return QString("row %1, column %2").arg((slot - 1) / 4 + 1).arg((slot - 1) % 4 + 1);
+}
+
+// Whether a click at its middle would reach another picture.
+bool Covered(const TImage& picture) {
+    return picture.parentWidget()->childAt(picture.geometry().center()) != &picture;
+}
+
+// Whether a click could reach the picture and do something.
+bool Pressable(const TImage& picture) {
+    return picture.Clickable() && picture.isVisible() && !Covered(picture);
 }
 
 class PictureInterface final : public QAccessibleWidget {
@@ -59,7 +69,7 @@ class PictureInterface final : public QAccessibleWidget {
         case QAccessible::Name:
             return role_.name;
         case QAccessible::Description:
-            return role_.tile != 0 ? PlaceOf(Picture()) : role_.description;
+            return role_.tile ? PlaceOf(Picture()) : role_.description;
         default:
             return QAccessibleWidget::text(t);
         }
@@ -67,28 +77,31 @@ class PictureInterface final : public QAccessibleWidget {
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
-        if (!state.invisible && Covered()) state.offscreen = true;
+        if (!state.invisible && Covered(Picture())) state.offscreen = true;
         return state;
     }
 
     QStringList actionNames() const override {
-        if (!Pressable()) return {};
+        if (!Pressable(Picture())) return {};
         return {pressAction()};
     }
+    // The press comes to the end of the queue as a click does: behind a
+    // cue that plays, and never inside the screen reader's call, which a
+    // box would otherwise hold until it closes.
     void doAction(const QString& action) override {
-        if (action == pressAction() && Pressable()) Picture().Click();
+        if (action != pressAction()) return;
+        const TImage* picture = &Picture();
+        QMetaObject::invokeMethod(
+            widget(),
+            [picture] {
+                if (Pressable(*picture)) picture->Click();
+            },
+            Qt::QueuedConnection);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
   private:
     const TImage& Picture() const { return static_cast<const TImage&>(*widget()); }
-    // Whether a click at its middle would reach another picture.
-    bool Covered() const {
-        const QWidget* window = widget()->parentWidget();
-        return window->childAt(widget()->geometry().center()) != widget();
-    }
-    bool Pressable() const { return Picture().Clickable() && widget()->isVisible() && !Covered(); }
-
     PictureRole role_;
 };
 

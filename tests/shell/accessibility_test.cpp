@@ -45,8 +45,10 @@ class Game {
     static QStringList Actions(QObject& object) {
         return Accessible(object).actionInterface()->actionNames();
     }
+    // The press, and the click it queues.
     static void Press(QObject& object) {
         Accessible(object).actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
     }
     TImage& Tile(int k) { return window->ImageP(k); }
     std::vector<QPoint> TilePositions() {
