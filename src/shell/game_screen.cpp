@@ -18,7 +18,7 @@ QPoint Centred(const QRect& area, QSize size) {
 // elsewhere (Wayland) Qt's answer is a guess, and the compositor places the
 // windows anyway.
 QScreen* PointerScreen() {
-    if (QGuiApplication::platformName() == "wayland") return nullptr;
+    if (QGuiApplication::platformName().startsWith("wayland")) return nullptr;
     return QGuiApplication::screenAt(QCursor::pos());
 }
 
