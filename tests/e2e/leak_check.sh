@@ -42,6 +42,14 @@ as_player=()
 if [ -n "$user" ] && [ "$(id -u)" = 0 ]; then
     as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
+# The leak check suspends the game's threads with ptrace from a child of the
+# game: Yama lets that child do it (the game names it its tracer) up to
+# ptrace_scope 1, only with CAP_SYS_PTRACE at 2, never at 3.
+scope=$(cat /proc/sys/kernel/yama/ptrace_scope 2>/dev/null || echo 0)
+if [ "$scope" -ge 3 ] || { [ "$scope" = 2 ] && { [ -n "${as_player[*]}" ] || [ "$(id -u)" != 0 ]; }; }; then
+    echo "skip: Yama's ptrace_scope is $scope, so LeakSanitizer cannot suspend this player's game"
+    exit 0
+fi
 if [ -z "$bus" ] && [ "$(id -u)" != 0 ]; then
     echo "skip: no session bus (replacing the bus launcher needs root)"
     exit 0
