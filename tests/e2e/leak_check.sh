@@ -13,7 +13,8 @@
 #                     user
 #   --no-session-bus  no session bus and no way to start one (the bus
 #                     launcher replaced by false in a mount namespace, which
-#                     needs root), as on a desktop without either
+#                     needs root with CAP_SYS_ADMIN), as on a desktop without
+#                     either
 #   PROGRAM           the fifteen executable
 #   DATA_DIR          the files the game reads from its working directory
 #   RUNS              games to play (default 5)
@@ -50,8 +51,8 @@ if [ "$scope" -ge 3 ] || { [ "$scope" = 2 ] && { [ -n "${as_player[*]}" ] || [ "
     echo "skip: Yama's ptrace_scope is $scope, so LeakSanitizer cannot suspend this player's game"
     exit 0
 fi
-if [ -z "$bus" ] && [ "$(id -u)" != 0 ]; then
-    echo "skip: no session bus (replacing the bus launcher needs root)"
+if [ -z "$bus" ] && ! unshare -m true 2>/dev/null; then
+    echo "skip: no session bus (replacing the bus launcher needs a mount namespace: root with CAP_SYS_ADMIN)"
     exit 0
 fi
 # The game's own files and home are the player's; the rest of the scratch

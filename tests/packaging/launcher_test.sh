@@ -5,7 +5,8 @@
 # a folder cannot be made, and the folders a killed game leaves. No display
 # is needed. Run as root, the launcher runs as the user 'nobody' (root could
 # remove any folder), and the cases that need a mount (a full or read-only
-# folder) run in a mount namespace of their own; as a user they are skipped.
+# folder) run in a mount namespace of their own; where none can be made (as
+# a user) they are skipped.
 #
 # usage: launcher_test.sh LAUNCHER BINDIR DATADIR LIBDIR NAME...
 #   LAUNCHER  the configured launcher script
@@ -32,11 +33,12 @@ prefix="$top/usr"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-as_player=() player=$(id -u) root=''
+as_player=() player=$(id -u) root='' mounts=''
 if [ "$player" = 0 ]; then
     root=1 player=65534
     as_player=(setpriv --reuid="$player" --regid="$player" --clear-groups)
     chmod 0755 "$scratch"
+    unshare -m true 2>/dev/null && mounts=1
 fi
 # A folder of the player's own.
 player_dir() { mkdir -m "$2" "$1" && { [ -z "$root" ] || chown "$player:$player" "$1"; }; }
@@ -164,8 +166,8 @@ fallbacks=(
 )
 for row in "${fallbacks[@]}"; do
     IFS='|' read -r case setup xdg_runtime tmpdir where <<<"$row"
-    if [ -n "$setup" ] && [ -z "$root" ]; then
-        echo "skip: $case (a full or read-only folder needs a mount, which needs root)"
+    if [ -n "$setup" ] && [ -z "$mounts" ]; then
+        echo "skip: $case (a full or read-only folder needs a mount namespace: root with CAP_SYS_ADMIN)"
         continue
     fi
     launch
