@@ -17,6 +17,7 @@ set -euo pipefail
 launcher=$1 bindir=$2 datadir=$3 libdir=$4
 shift 4
 files=("$@")
+[ ${#files[@]} -gt 0 ] || { echo "FAIL: no data file names given" >&2; exit 1; }
 # Odd names all the way: spaces, a newline, a leading dash and a quote.
 scratch=$(mktemp -d)
 held=()
