@@ -1,7 +1,8 @@
 // The game's sound on a real sound server that restarts, as a desktop's does
-// when a headset is plugged in: PulseAudio run by the test itself, with one
-// null sink whose monitor is recorded. After the restart the next cue, and
-// the next pass of the music, must be heard again.
+// when a headset is plugged in, or hangs: PulseAudio run by the test itself,
+// with one null sink whose monitor is recorded. After the restart the next
+// cue, and the next pass of the music, must be heard again; a hung server
+// may hold the game once, and is heard again once it answers.
 #include "sound/audio_output.h"
 #include "sound/sound.h"
 #include "support/fixtures.h"
@@ -105,6 +106,9 @@ class SoundServer {
         setenv("PULSE_CLIENTCONFIG", (dir_ / "client.conf").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
     }
+    ~SoundServer() { Thaw(); }
+    SoundServer(const SoundServer&) = delete;
+    SoundServer& operator=(const SoundServer&) = delete;
 
     // Starts the server and returns once it takes connections.
     bool Start() {
@@ -120,7 +124,6 @@ class SoundServer {
         return false;
     }
     void Stop() { server_.reset(); }
-    ~SoundServer() { Thaw(); }
 
     // SIGSTOP, as a server that hangs: its socket stays open, and nothing
     // answers on it until SIGCONT. A game that waits for it would hang the
