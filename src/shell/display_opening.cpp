@@ -1,14 +1,14 @@
 #include "display_opening.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace fifteen {
 
@@ -28,18 +28,21 @@ std::string OneDisplay(std::string_view platform, const SessionEnvironment& sess
     return "Qt's platform " + std::string(name);
 }
 
-struct HeldMessage {
-    QtMsgType type;
-    std::string category;
-    QString text;
-};
+void WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
 
-// Qt's message handler is one function for the whole process.
+// Qt's message handler is one function for the whole process, so the
+// holding is too.
 struct Holding {
-    std::mutex mutex;
     bool active = false;
     std::string displaysTried;
-    std::vector<HeldMessage> held;
+    int standardError = -1; // the real one, while fd 2 is the held copy
+    int held = -1;
     QtMessageHandler previous = nullptr;
 };
 
@@ -48,28 +51,35 @@ Holding& TheHolding() {
     return holding;
 }
 
-void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    Holding& holding = TheHolding();
-    std::unique_lock lock(holding.mutex);
-    if (!holding.active) {
-        lock.unlock();
-        holding.previous(type, context, text);
-        return;
+// Standard error back where it was, with what was held written to it.
+void Release(Holding& holding) {
+    if (holding.standardError < 0) return;
+    std::fflush(stderr);
+    dup2(holding.standardError, STDERR_FILENO);
+    close(holding.standardError);
+    holding.standardError = -1;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(holding.held, buffer, sizeof buffer, at);
+        if (got <= 0) break;
+        WriteAll(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(got)));
+        at += got;
     }
-    if (type == QtFatalMsg && text.contains(QStringLiteral("platform plugin"))) {
-        std::fprintf(stderr, "%s\n", NoDisplayMessage(holding.displaysTried).c_str());
-        std::fflush(stderr);
+    close(holding.held);
+    holding.held = -1;
+}
+
+void Watch(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    Holding& holding = TheHolding();
+    if (type == QtFatalMsg && holding.active && text.contains(QStringLiteral("platform plugin"))) {
+        const int out = holding.standardError >= 0 ? holding.standardError : STDERR_FILENO;
+        WriteAll(out, NoDisplayMessage(holding.displaysTried) + "\n");
         // The application is half made, so nothing of it is torn down.
         std::_Exit(1);
     }
-    holding.held.push_back({type, context.category ? context.category : "", text});
-    if (type == QtFatalMsg) {
-        // Some other fatal fault: said as Qt says it, after what led to it.
-        for (const HeldMessage& message : holding.held)
-            holding.previous(message.type,
-                             QMessageLogContext(nullptr, 0, nullptr, message.category.c_str()),
-                             message.text);
-    }
+    // Any other fatal fault is said as Qt says it, after what led to it.
+    if (type == QtFatalMsg) Release(holding);
+    holding.previous(type, context, text);
 }
 
 } // namespace
@@ -102,10 +112,22 @@ std::string NoDisplayMessage(const std::string& displaysTried) {
 
 DisplayOpening::DisplayOpening(std::string displaysTried) {
     Holding& holding = TheHolding();
-    const std::lock_guard lock(holding.mutex);
     holding.displaysTried = std::move(displaysTried);
     holding.active = true;
-    holding.previous = qInstallMessageHandler(Hold);
+    std::fflush(stderr);
+    // Held in memory, not in a file: the game writes no file. Where that
+    // cannot be had, standard error stays as it is.
+    holding.held = memfd_create("fifteen-start", MFD_CLOEXEC);
+    if (holding.held >= 0) {
+        holding.standardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (holding.standardError >= 0) {
+            dup2(holding.held, STDERR_FILENO);
+        } else {
+            close(holding.held);
+            holding.held = -1;
+        }
+    }
+    holding.previous = qInstallMessageHandler(Watch);
 }
 
 DisplayOpening::~DisplayOpening() {
@@ -114,19 +136,10 @@ DisplayOpening::~DisplayOpening() {
 
 void DisplayOpening::Opened() {
     Holding& holding = TheHolding();
-    std::vector<HeldMessage> held;
-    {
-        const std::lock_guard lock(holding.mutex);
-        if (!holding.active) return;
-        holding.active = false;
-        held = std::move(holding.held);
-        holding.held.clear();
-    }
+    if (!holding.active) return;
+    holding.active = false;
     qInstallMessageHandler(holding.previous);
-    for (const HeldMessage& message : held)
-        holding.previous(message.type,
-                         QMessageLogContext(nullptr, 0, nullptr, message.category.c_str()),
-                         message.text);
+    Release(holding);
 }
 
 } // namespace fifteen

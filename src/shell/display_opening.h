@@ -2,11 +2,11 @@
 // standard error, naming the display it tried, and exit code 1.
 //
 // Qt reports a display it cannot open only while the application object is
-// created, as a fatal message after which it aborts, with a few lines of
-// plugin advice before it. So while the application is created, Qt's
-// messages are held back: on that fatal message the game says its one line
-// and ends; once the application stands, the held messages are handed on
-// as they came.
+// created, as a fatal message after which it aborts, with lines of plugin
+// advice before it, and the X library writes the server's refusal straight
+// to standard error. So while the application is created, standard error
+// is held in memory: on Qt's fatal message the game says its one line and
+// ends; once the application stands, what was held is written out.
 #pragma once
 
 #include "platform_choice.h"
@@ -24,7 +24,7 @@ std::string DisplaysTried(const std::string& platforms, const SessionEnvironment
 // The one line that ends a game with no display to open, without its line end.
 std::string NoDisplayMessage(const std::string& displaysTried);
 
-// Holds Qt's messages from its construction until Opened() or its end.
+// Holds standard error from its construction until Opened() or its end.
 class DisplayOpening {
   public:
     explicit DisplayOpening(std::string displaysTried);
@@ -32,8 +32,8 @@ class DisplayOpening {
     DisplayOpening(const DisplayOpening&) = delete;
     DisplayOpening& operator=(const DisplayOpening&) = delete;
 
-    // The application stands: Qt's messages go their usual way again, the
-    // held ones first.
+    // The application stands: what was held is written to standard error,
+    // and everything goes there again.
     void Opened();
 };
 

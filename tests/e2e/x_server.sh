@@ -1,15 +1,19 @@
 # Sourced by the tests that drive the built game in a real X server.
 #
-# start_x_server DIR: starts a private Xvfb on a free display (-displayfd
-# picks one), waits until it answers, exports DISPLAY and sets xvfb_pid.
-# DIR is the caller's scratch folder; the caller kills "$xvfb_pid" when done
-# and defines fail().
+# start_x_server DIR [ARG...]: starts a private Xvfb of screen_width by
+# screen_height pixels on a free display (-displayfd picks one), with those
+# further arguments, waits until it answers, exports DISPLAY and sets
+# xvfb_pid and fresh_server=1. DIR is the caller's scratch folder; the
+# caller kills "$xvfb_pid" when done and defines fail().
+screen_width=1280 screen_height=1024
 start_x_server() {
     local dir=$1
+    shift
     exec 3>"$dir/display"
     # -noreset: the server would otherwise reset when our probe disconnects,
     # and refuse the game while it does.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -noreset "$@" \
+        >"$dir/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 3>&-
     for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
@@ -18,7 +22,7 @@ start_x_server() {
     # The server must be ours and answering before the game connects.
     for _ in $(seq 100); do
         kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$dir/xvfb.log")"
-        xdpyinfo >/dev/null 2>&1 && return 0
+        xdpyinfo >/dev/null 2>&1 && { fresh_server=1; return 0; }
         sleep 0.1
     done
     fail "Xvfb does not answer"
