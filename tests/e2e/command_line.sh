@@ -89,16 +89,20 @@ expect_one_line none "needs a graphical display it can open"
 expect_silent none out
 echo "ok: no display named: $(cat "$work/none.err")"
 
-# A display number next to the test's own, where no server listens.
-number=${DISPLAY#:}
-absent=":$((number + 1))"
-while [ -e "/tmp/.X11-unix/X${absent#:}" ]; do absent=":$((${absent#:} + 1))"; done
+# A display where no server listens: no socket of that number, neither in
+# /tmp/.X11-unix nor among the abstract ones (which every root of this
+# machine shares), far above the numbers that servers pick for themselves.
+number=9000
+while [ -e "/tmp/.X11-unix/X$number" ] || grep -q "@/tmp/.X11-unix/X$number\$" /proc/net/unix; do
+    number=$((number + 1))
+done
+absent=":$number"
 run absent -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$absent" --
 expect_status absent 1
 expect_one_line absent "needs a graphical display it can open; tried the X display $absent"
 expect_silent absent out
 # The trace sees the game's try, so it would see any connection above.
-grep -q "X11-unix/X${absent#:}" "$work/absent.trace" || fail "the trace shows no try of $absent"
+grep -q "X11-unix/X$number" "$work/absent.trace" || fail "the trace shows no try of $absent"
 echo "ok: no X server on $absent: $(cat "$work/absent.err")"
 
 # The X server turns away a game without its cookie; the session's Wayland
