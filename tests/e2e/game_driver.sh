@@ -4,7 +4,8 @@
 # and type.
 #
 # Sourced after x_server.sh. Sourcing it makes the scratch folder `work`,
-# starts a session bus of the test's own, as a desktop session has one, and
+# starts a session bus of the test's own (x_server.sh's start_session_bus),
+# and
 # sets the EXIT trap that ends the game, the window manager, the X server
 # and the bus the test started, and removes `work`. The caller sets
 # `program` for start_game, and may set `game_wrapper`, a command the game
@@ -28,15 +29,7 @@ end_test() {
 trap end_test EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Without a session bus, the first program that asks for one (Qt does) may
-# have libdbus launch one for the X display, which writes into the home and
-# outlives the test.
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
-bus_pid=$!
-for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
-[ -s "$work/bus" ] || fail "no session bus: $(cat "$work/bus.log")"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus "$work"
 
 # start_window_manager NAME: runs openbox, xfwm4, metacity or mutter (as an
 # X11 manager) on the display and waits until it manages the screen; sets

@@ -1,4 +1,5 @@
-# Sourced by the tests that drive the built game in a real X server.
+# Sourced by the tests that drive the built game in a real X server, and
+# by the benchmarks.
 #
 # start_x_server DIR [ARG...]: starts a private Xvfb of screen_width by
 # screen_height pixels on a free display (-displayfd picks one), with those
@@ -26,4 +27,19 @@ start_x_server() {
         sleep 0.1
     done
     fail "Xvfb does not answer"
+}
+
+# start_session_bus DIR: starts a session bus of the caller's own, as a
+# desktop session has one, exports DBUS_SESSION_BUS_ADDRESS and sets
+# bus_pid; the caller kills "$bus_pid" when done. Without one, the first
+# program that asks for a bus (Qt does) may have libdbus launch one for the
+# X display, which writes into the home and outlives the caller.
+start_session_bus() {
+    local dir=$1
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$dir/bus" >"$dir/bus.log" 2>&1 &
+    bus_pid=$!
+    for _ in $(seq 100); do [ -s "$dir/bus" ] && break; sleep 0.05; done
+    [ -s "$dir/bus" ] || fail "no session bus: $(cat "$dir/bus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/bus")
+    export DBUS_SESSION_BUS_ADDRESS
 }
