@@ -4,16 +4,15 @@
 # and type.
 #
 # Sourced after x_server.sh. Sourcing it makes the scratch folder `work`,
-# starts a session bus of the test's own (x_server.sh's start_session_bus),
-# and
-# sets the EXIT trap that ends the game, the window manager, the X server
-# and the bus the test started, and removes `work`. The caller sets
-# `program` for start_game, and may set `game_wrapper`, a command the game
-# runs under (its window then carries the process id of the wrapper's
-# child). start_game sets game_pid and wid; window_geometry sets X Y WIDTH
-# HEIGHT, which shot and click_at use. Positions and sizes are in the
-# window's own pixels; on a screen of higher density the caller sets
-# `ratio`, the device pixels to one of them (1 unless set).
+# starts a session bus of the test's own (start_session_bus), and sets the
+# EXIT trap that ends the game, the window manager, the X server and the
+# bus the test started, and removes `work`. The caller sets `program` for
+# start_game, and may set `game_wrapper`, a command the game runs under (its
+# window then carries the process id of the wrapper's child). start_game
+# sets game_pid and wid; window_geometry sets X Y WIDTH HEIGHT, which shot
+# and click_at use. Positions and sizes are in the window's own pixels; on a
+# screen of higher density the caller sets `ratio`, the device pixels to one
+# of them (1 unless set).
 
 work=$(mktemp -d)
 ratio=${ratio:-1}
