@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 
 #include <QMessageBox>
+#include <QShowEvent>
 
 namespace fifteen {
 
@@ -14,20 +15,38 @@ std::string ErrorBoxText(std::string message) {
 
 namespace {
 
-// Without a parent the box is centred on the screen and blocks every window.
-void ShowBox(QMessageBox::Icon icon, const std::string& text) {
-    QMessageBox box(icon, ApplicationTitle(), QString::fromStdString(text), QMessageBox::Ok);
+// Without a parent the box blocks every window. Qt would centre it on the
+// monitor under the pointer as it shows, wherever the pointer has gone
+// meanwhile; it belongs on the game's monitor. Qt sizes it only as it shows.
+class GameBox final : public QMessageBox {
+  public:
+    GameBox(const GameScreen& screen, Icon icon, const std::string& text)
+        : QMessageBox(icon, ApplicationTitle(), QString::fromStdString(text), QMessageBox::Ok),
+          screen_(screen) {}
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous()) move(screen_.FreeCentreOf(frameSize()));
+    }
+
+  private:
+    const GameScreen& screen_;
+};
+
+void ShowBox(const GameScreen& screen, QMessageBox::Icon icon, const std::string& text) {
+    GameBox box(screen, icon, text);
     box.exec();
 }
 
 } // namespace
 
 void MessageBoxes::ShowError(const std::string& text) {
-    ShowBox(QMessageBox::Critical, text);
+    ShowBox(screen_, QMessageBox::Critical, text);
 }
 
 void MessageBoxes::ShowSettingsError() {
-    ShowBox(QMessageBox::NoIcon, SettingsErrorText);
+    ShowBox(screen_, QMessageBox::NoIcon, SettingsErrorText);
 }
 
 } // namespace fifteen

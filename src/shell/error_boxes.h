@@ -5,6 +5,8 @@
 // them instead of blocking on a box.
 #pragma once
 
+#include "game_screen.h"
+
 #include <exception>
 #include <string>
 #include <utility>
@@ -24,11 +26,16 @@ class ErrorBoxes {
 std::string ErrorBoxText(std::string message);
 
 // The real boxes, as QMessageBox: a stop icon for errors, none for the
-// settings message; the application title as caption, one OK button.
+// settings message; the application title as caption, one OK button. Each
+// comes up centred on the game's monitor.
 class MessageBoxes final : public ErrorBoxes {
   public:
+    explicit MessageBoxes(GameScreen screen = GameScreen()) : screen_(std::move(screen)) {}
     void ShowError(const std::string& text) override;
     void ShowSettingsError() override;
+
+  private:
+    GameScreen screen_;
 };
 
 inline constexpr const char* UnknownErrorMessage = "Unknown error";

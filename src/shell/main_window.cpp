@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "accessibility.h"
 #include "app_title.h"
 #include "engine/deal.h"
 #include "engine/keyboard.h"
@@ -11,9 +12,7 @@
 #include "window_icon.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 
@@ -57,7 +56,7 @@ template <class Handler> void TForm1::Guarded(Handler&& handler) {
     RunGuarded(boxes_, std::forward<Handler>(handler));
 }
 
-TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players)
+TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players, const GameScreen& screen)
     : game_(game), boxes_(boxes), cues_(std::move(players.cues)),
       MediaPlayer1(std::move(players.music)) {
     game_.Form1 = this;
@@ -76,9 +75,10 @@ TForm1::TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players)
     imageFon2_ = AddPicture("title.jpg", 0, 0);
     imageFon2_->SetOnClick([this] { Guarded([this] { ImageFon2Click(); }); });
     FitToChildren();
+    MakeAccessible(*this);
 
     Guarded([this] { FormCreate(); });
-    PlaceCentred();
+    PlaceCentred(screen);
 }
 
 TForm1::~TForm1() {
@@ -177,13 +177,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-// Centred on the whole virtual desktop before the window is first shown, so
-// that the window is created where it belongs and Qt asks for no move while
-// a window manager takes it in.
-void TForm1::PlaceCentred() {
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    move(desktop.left() + std::max(0, (desktop.width() - width()) / 2),
-         desktop.top() + std::max(0, (desktop.height() - height()) / 2));
+// Centred on its monitor before the window is first shown, so that the
+// window is created where it belongs and Qt asks for no move while a window
+// manager takes it in.
+void TForm1::PlaceCentred(const GameScreen& screen) {
+    move(screen.CentreOf(size()));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 #include "engine/board.h"
 #include "engine/game_state.h"
 #include "error_boxes.h"
+#include "game_screen.h"
 #include "picture_widget.h"
 #include "sound/players.h"
 
@@ -24,8 +25,9 @@ class TForm1 final : public QWidget, public GameWindow {
     // Stores itself in game.Form1, builds the pictures with the tiles at
     // their design positions, and runs FormCreate inside the guard; the
     // boxes it raises are shown before the window is. `boxes` must outlive
-    // the window.
-    TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players);
+    // the window. The window comes up centred on `screen`.
+    TForm1(GameState& game, ErrorBoxes& boxes, SoundPlayers players,
+           const GameScreen& screen = GameScreen());
     // Destroys the music player first, which stops the music.
     ~TForm1() override;
 
@@ -52,7 +54,7 @@ class TForm1 final : public QWidget, public GameWindow {
     TImage* AddPicture(const QString& name, int left, int top);
     void AddTile(int k);
     void FitToChildren();
-    void PlaceCentred();
+    void PlaceCentred(const GameScreen& screen);
     void StartMusic();
     template <class Handler> void Guarded(Handler&& handler);
 

@@ -66,7 +66,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
                        rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton) pressed_ = false;
     event->accept();
-    if (click && onClick_) onClick_();
+    if (click) Click();
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event) {

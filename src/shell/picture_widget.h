@@ -35,6 +35,12 @@ class TImage final : public QWidget, public Picture {
 
     // Runs on every click; none set means clicks do nothing.
     void SetOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
+    bool Clickable() const { return static_cast<bool>(onClick_); }
+    // What a click does, for a click that comes without a mouse (a screen
+    // reader's press).
+    void Click() const {
+        if (onClick_) onClick_();
+    }
     // Runs after the picture has been shown or hidden.
     void SetOnVisibilityChange(std::function<void()> onChange) {
         onVisibilityChange_ = std::move(onChange);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace fifteen {
 
@@ -47,10 +48,6 @@ void OnBlockMixed(void*, Uint8*, int) {
     done.changed.notify_all();
 }
 
-// How long an output may take to begin taking samples, as a sound server
-// does when it wakes an idle sink. One that takes none for longer is stuck.
-constexpr std::chrono::seconds StartLimit{2};
-
 bool TryOpen() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     // No format changes allowed: SDL converts for the device, and both the
@@ -80,7 +77,144 @@ std::chrono::milliseconds Duration(Uint32 bytes, int frames = 0) {
     return std::chrono::milliseconds(totalFrames * 1000ULL / AudioOutput::Rate);
 }
 
+// Only one thread at a time opens or closes SDL's audio, also when an
+// output left behind on a stalled server is still closing on its own.
+std::mutex& SdlAudio() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
+
+// Standby: no real output opened, the dummy stands in until one does.
+// Silent: the dummy is the driver this process was told to use.
+enum class OutputState { Closed, Audible, Standby, Silent };
+
+struct AudioOutput::Device : std::enable_shared_from_this<Device> {
+    // All below but the hook, under `mutex`.
+    std::mutex mutex;
+    std::condition_variable changed;
+    OutputState state = OutputState::Closed;
+    std::chrono::steady_clock::time_point standbySince;
+    // The output's thread is closing the device and opening it afresh.
+    // Until it has, SDL's audio is that thread's alone.
+    bool renewing = false;
+    // A caller has waited StartLimit for the renewal: the rest do not wait,
+    // nor for the retries of a standby output that follow it, until one of
+    // them brings an output back.
+    bool givenUp = false;
+    bool quitting = false;
+    // The output's thread has closed the device for good.
+    bool ended = false;
+    // Cues played into an output given up on: freed once the device that
+    // may still read them is closed.
+    std::vector<ChunkPtr> leftCues;
+    std::thread thread;
+
+    // The music hook, called through Music, SDL_mixer's own hook while the
+    // device is open: swapping it then needs no call into SDL.
+    std::mutex hookMutex;
+    void (*hook)(void*, Uint8*, int) = nullptr;
+    void* hookData = nullptr;
+
+    void Renew();
+    void Await(std::unique_lock<std::mutex>& lock);
+    void Leave(ChunkPtr cue);
+    void Run();
+    OutputState OpenAnew();
+    static void Music(void* data, Uint8* stream, int bytes);
+};
+
+// Under the lock, with no renewal under way.
+void AudioOutput::Device::Renew() {
+    renewing = true;
+    if (!thread.joinable()) thread = std::thread([device = shared_from_this()] { device->Run(); });
+    changed.notify_all();
+}
+
+// Waits for a renewal under way, at most StartLimit and only while no one
+// has given up on it yet.
+void AudioOutput::Device::Await(std::unique_lock<std::mutex>& lock) {
+    if (renewing && !givenUp && !changed.wait_for(lock, StartLimit, [&] { return !renewing; }))
+        givenUp = true;
+}
+
+// Under the lock: the output's thread frees `cue` after its next close.
+void AudioOutput::Device::Leave(ChunkPtr cue) {
+    leftCues.push_back(std::move(cue));
+    givenUp = true;
+    if (!renewing) Renew();
+}
+
+// The output's thread: every open and close of the device happens here, so
+// that a server that does not answer holds only this thread.
+void AudioOutput::Device::Run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        changed.wait(lock, [&] { return renewing || quitting; });
+        const bool open = state != OutputState::Closed;
+        if (quitting && !open) break;
+        const bool reopen = !quitting;
+        std::vector<ChunkPtr> cues = std::move(leftCues);
+        leftCues.clear();
+        lock.unlock();
+        OutputState opened = OutputState::Closed;
+        {
+            std::lock_guard sdl(SdlAudio());
+            if (open) {
+                Mix_HaltChannel(-1);
+                Mix_ChannelFinished(nullptr);
+                Mix_SetPostMix(nullptr, nullptr);
+                Mix_HookMusic(nullptr, nullptr);
+                Mix_CloseAudio();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+            cues.clear();
+            if (reopen) opened = OpenAnew();
+        }
+        lock.lock();
+        state = opened;
+        standbySince = std::chrono::steady_clock::now();
+        renewing = false;
+        if (opened != OutputState::Standby) givenUp = false;
+        changed.notify_all();
+    }
+    // SDL keeps per-thread data (its error text) for every thread that
+    // calls it, and frees it only when asked, on that thread.
+    SDL_TLSCleanup();
+    ended = true;
+    changed.notify_all();
+}
+
+OutputState AudioOutput::Device::OpenAnew() {
+    // SDL would otherwise turn SIGINT and SIGTERM into a quit event that
+    // nobody reads, and the game would ignore kill and Ctrl+C.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A wave file cut short is refused rather than played in part.
+    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
+    OutputState opened = OutputState::Closed;
+    if (TryOpen()) {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        opened = driver && std::strcmp(driver, "dummy") == 0 ? OutputState::Silent
+                                                             : OutputState::Audible;
+    } else {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        if (TryOpen()) opened = OutputState::Standby;
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
+    if (opened == OutputState::Closed) return opened;
+    Mix_ChannelFinished(OnChannelFinished);
+    Mix_SetPostMix(OnBlockMixed, nullptr);
+    Mix_HookMusic(&Device::Music, this);
+    return opened;
+}
+
+void AudioOutput::Device::Music(void* data, Uint8* stream, int bytes) {
+    auto* device = static_cast<Device*>(data);
+    std::lock_guard lock(device->hookMutex);
+    // SDL_mixer hands the hook a block of silence to mix into.
+    if (device->hook) device->hook(device->hookData, stream, bytes);
+}
 
 std::shared_ptr<AudioOutput> AudioOutput::Shared() {
     static std::mutex mutex;
@@ -94,9 +228,22 @@ std::shared_ptr<AudioOutput> AudioOutput::Shared() {
     return output;
 }
 
+AudioOutput::AudioOutput() : device_(std::make_shared<Device>()) {}
+
 AudioOutput::~AudioOutput() {
-    std::lock_guard lock(mutex_);
-    if (state_ != State::Closed) Close();
+    Device& device = *device_;
+    std::unique_lock lock(device.mutex);
+    if (!device.thread.joinable()) return;
+    device.quitting = true;
+    device.changed.notify_all();
+    // Even a server that stalls only now must not hold the game's end.
+    const bool stuck = (device.givenUp && device.renewing) ||
+                       !device.changed.wait_for(lock, StartLimit, [&] { return device.ended; });
+    lock.unlock();
+    if (stuck)
+        device.thread.detach();
+    else
+        device.thread.join();
 }
 
 bool AudioOutput::Open() {
@@ -104,54 +251,36 @@ bool AudioOutput::Open() {
     // is never heard: either gives way to a fresh open of the real one. A
     // try that fails costs a tenth of a second or more, so a standby output
     // tries again only now and then.
-    std::lock_guard lock(mutex_);
-    const bool retry = state_ == State::Standby &&
-                       std::chrono::steady_clock::now() - standbySince_ >= RetryInterval;
-    if (retry || (state_ == State::Audible && OutputRemoved())) Close();
-    if (state_ == State::Closed) OpenAnew();
-    return state_ != State::Closed;
-}
-
-void AudioOutput::OpenAnew() {
-    // SDL would otherwise turn SIGINT and SIGTERM into a quit event that
-    // nobody reads, and the game would ignore kill and Ctrl+C.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A wave file cut short is refused rather than played in part.
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
-    if (TryOpen()) {
-        const char* driver = SDL_GetCurrentAudioDriver();
-        state_ = driver && std::strcmp(driver, "dummy") == 0 ? State::Silent : State::Audible;
-    } else {
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        state_ = TryOpen() ? State::Standby : State::Closed;
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-        standbySince_ = std::chrono::steady_clock::now();
+    Device& device = *device_;
+    std::unique_lock lock(device.mutex);
+    if (!device.renewing) {
+        const bool retry = device.state == OutputState::Standby &&
+                           std::chrono::steady_clock::now() - device.standbySince >= RetryInterval;
+        if (device.state == OutputState::Closed || retry ||
+            (device.state == OutputState::Audible && OutputRemoved()))
+            device.Renew();
     }
-    if (state_ == State::Closed) return;
-    Mix_ChannelFinished(OnChannelFinished);
-    Mix_SetPostMix(OnBlockMixed, nullptr);
-    Mix_HookMusic(hook_, hookData_);
+    device.Await(lock);
+    return device.renewing || device.state != OutputState::Closed;
 }
 
-void AudioOutput::Close() {
-    Mix_HaltChannel(-1);
-    Mix_ChannelFinished(nullptr);
-    Mix_SetPostMix(nullptr, nullptr);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    state_ = State::Closed;
+bool AudioOutput::Audible() const {
+    std::lock_guard lock(device_->mutex);
+    return !device_->renewing && device_->state == OutputState::Audible;
 }
 
-void AudioOutput::PlayAndWait(Mix_Chunk& chunk) {
-    if (!Audible()) return;
+void AudioOutput::PlayAndWait(ChunkPtr chunk) {
+    Device& device = *device_;
     CueChannelDone& done = CueDone();
     std::unique_lock lock(done.mutex);
     const unsigned long finishedBefore = done.finished;
     const unsigned long mixedBefore = done.blocksMixed;
     lock.unlock();
     {
-        std::lock_guard opening(mutex_);
-        if (state_ != State::Audible || Mix_PlayChannel(CueChannel, &chunk, 0) < 0) return;
+        std::lock_guard opening(device.mutex);
+        if (device.renewing || device.state != OutputState::Audible ||
+            Mix_PlayChannel(CueChannel, chunk.get(), 0) < 0)
+            return;
     }
     lock.lock();
     // The cue's length counts from the first block that holds it. A lost
@@ -161,10 +290,22 @@ void AudioOutput::PlayAndWait(Mix_Chunk& chunk) {
         lock, StartLimit, [&] { return ended() || done.blocksMixed != mixedBefore; });
     const bool heard =
         started &&
-        done.changed.wait_for(lock, Duration(chunk.alen) + std::chrono::milliseconds(500), ended);
+        done.changed.wait_for(lock, Duration(chunk->alen) + std::chrono::milliseconds(500), ended);
     lock.unlock();
+    if (!started) {
+        // A stalled server: nothing more of SDL's is called on this thread
+        // for it. The output's thread closes it, which returns only once the
+        // server answers again or is gone, and opens it afresh.
+        std::lock_guard giving(device.mutex);
+        device.Leave(std::move(chunk));
+        return;
+    }
     if (!heard) {
-        Mix_HaltChannel(CueChannel);
+        std::lock_guard halting(device.mutex);
+        if (device.renewing)
+            device.Leave(std::move(chunk));
+        else
+            Mix_HaltChannel(CueChannel);
         return;
     }
     // The mixer is done with the chunk when its last samples enter the
@@ -173,10 +314,9 @@ void AudioOutput::PlayAndWait(Mix_Chunk& chunk) {
 }
 
 void AudioOutput::HookMusic(void (*hook)(void*, Uint8*, int), void* data) {
-    std::lock_guard lock(mutex_);
-    hook_ = hook;
-    hookData_ = data;
-    if (state_ != State::Closed) Mix_HookMusic(hook, data);
+    std::lock_guard lock(device_->hookMutex);
+    device_->hook = hook;
+    device_->hookData = data;
 }
 
 } // namespace fifteen

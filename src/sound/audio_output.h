@@ -4,15 +4,25 @@
 // game with music off opens no audio device at start-up. The music opens it
 // from a thread of its own, the cues from the game's: every call is safe
 // from any thread.
+//
+// A sound server that hangs keeps its socket open and answers nothing, and
+// SDL then blocks in every call that waits for it: an open, a close, the
+// stream's writes. So the output opens and closes the device on a thread of
+// its own, and a caller waits for that thread at most StartLimit, once: an
+// output given up on is left to that thread, which tries it again in the
+// background, and until it answers every cue is silent and returns at once.
 #pragma once
 
 #include <SDL2/SDL_mixer.h>
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace fifteen {
+
+struct ChunkDeleter {
+    void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+};
+using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
 class AudioOutput {
   public:
@@ -21,12 +31,18 @@ class AudioOutput {
     static constexpr int BytesPerFrame = Channels * 2;
     static constexpr int BufferFrames = 1024;
     static constexpr std::chrono::seconds RetryInterval{1};
+    // How long an output may take to open, or to begin taking samples as a
+    // sound server does when it wakes an idle sink. One that takes longer
+    // is stalled, and given up on.
+    static constexpr std::chrono::seconds StartLimit{2};
 
     // The output of this process, shared while anyone holds it; closed when
     // the last holder lets go.
     static std::shared_ptr<AudioOutput> Shared();
 
-    AudioOutput() = default;
+    AudioOutput();
+    // Closes the output and waits for it, except for one given up on: that
+    // one is closed once its server answers, and the game need not wait.
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -36,34 +52,31 @@ class AudioOutput {
     // RetryInterval later tries the real output again. An output that SDL
     // reports removed (its sound server went away or restarted) is closed
     // and opened afresh, so that the game is heard again once the server is
-    // back. False only when not even the dummy opens.
+    // back. False only when not even the dummy opens; true while the output
+    // is being opened or tried again in the background.
     bool Open();
-    // True when the open output can be heard: anything but the dummy driver.
-    bool Audible() const { return state_.load() == State::Audible; }
+    // True when the open output can be heard now: anything but the dummy
+    // driver, and not an output given up on.
+    bool Audible() const;
 
     // Plays `chunk` on the cue channel and returns when it has been heard to
     // its end. The wait is bounded by the chunk's length plus half a second
-    // from the moment the output takes its first samples, and by two seconds
-    // for an output that takes none, so no output can hold the game longer.
-    void PlayAndWait(Mix_Chunk& chunk);
+    // from the moment the output takes its first samples, and by StartLimit
+    // for an output that takes none, so no output can hold the game longer;
+    // one that takes none is given up on and tried again in the background.
+    void PlayAndWait(ChunkPtr chunk);
 
     // Installs the music hook (null to remove it), now and on every reopen.
-    // SDL_mixer swaps the hook under the audio device lock, so once removal
-    // returns the old hook is neither running nor called again.
+    // Once removal returns, the old hook is neither running nor called
+    // again. It waits for nothing of SDL's, so it is safe on a stalled
+    // server too.
     void HookMusic(void (*hook)(void*, Uint8*, int), void* data);
 
   private:
-    // Standby: no real output opened, the dummy stands in until one does.
-    // Silent: the dummy is the driver this process was told to use.
-    enum class State { Closed, Audible, Standby, Silent };
-    void OpenAnew();
-    void Close();
-
-    std::mutex mutex_;
-    std::atomic<State> state_ = State::Closed;
-    std::chrono::steady_clock::time_point standbySince_;
-    void (*hook_)(void*, Uint8*, int) = nullptr;
-    void* hookData_ = nullptr;
+    struct Device;
+    // Shared with the output's thread, which may outlive this object when
+    // it is stuck on a stalled server.
+    std::shared_ptr<Device> device_;
 };
 
 } // namespace fifteen

@@ -20,11 +20,6 @@ const char* FileOf(Cue cue) {
     return NoMoveCueFile;
 }
 
-struct ChunkDeleter {
-    void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
-};
-using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
-
 // The chunk over the built-in samples; SDL_mixer does not copy them, and
 // they live as long as the program.
 ChunkPtr DefaultChunk() {
@@ -52,7 +47,7 @@ WaveCues::~WaveCues() = default;
 void WaveCues::Play(Cue cue) {
     if (!output_->Open() || !output_->Audible()) return;
     // Loaded afresh every time: the file may have changed since the last cue.
-    if (ChunkPtr chunk = LoadCue(FileOf(cue))) output_->PlayAndWait(*chunk);
+    if (ChunkPtr chunk = LoadCue(FileOf(cue))) output_->PlayAndWait(std::move(chunk));
 }
 
 } // namespace fifteen

@@ -3,20 +3,24 @@
 # a window manager, start the game and find its window, look at it, click
 # and type.
 #
-# Sourcing it makes the scratch folder `work` and sets the EXIT trap that
-# ends the game, the window manager and the X server (x_server.sh) the test
-# started, and removes `work`. The caller sets `program` for start_game.
-# start_game sets game_pid and wid; window_geometry sets X Y WIDTH HEIGHT,
-# which shot and click_at use. Positions and sizes are in the window's own
-# pixels; on a screen of higher density the caller sets `ratio`, the device
-# pixels to one of them (1 unless set).
+# Sourced after x_server.sh. Sourcing it makes the scratch folder `work`,
+# starts a session bus of the test's own (start_session_bus), and sets the
+# EXIT trap that ends the game, the window manager, the X server and the
+# bus the test started, and removes `work`. The caller sets `program` for
+# start_game, and may set `game_wrapper`, a command the game runs under (its
+# window then carries the process id of the wrapper's child). start_game
+# sets game_pid and wid; window_geometry sets X Y WIDTH HEIGHT, which shot
+# and click_at use. Positions and sizes are in the window's own pixels; on a
+# screen of higher density the caller sets `ratio`, the device pixels to one
+# of them (1 unless set).
 
 work=$(mktemp -d)
 ratio=${ratio:-1}
-xvfb_pid='' wm_pid='' game_pid=''
+xvfb_pid='' wm_pid='' wm_name='' game_pid='' bus_pid='' fresh_server=''
+game_wrapper=()
 end_test() {
     local pid
-    for pid in "$game_pid" "$wm_pid" "$xvfb_pid"; do
+    for pid in "$game_pid" "$wm_pid" "$xvfb_pid" "$bus_pid"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
     rm -rf "$work"
@@ -24,16 +28,19 @@ end_test() {
 trap end_test EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_window_manager NAME: runs openbox, xfwm4 (which wants a session bus:
-# run the test under dbus-run-session), metacity or mutter (as an X11
-# manager) on the display and waits until it manages the screen; sets
+start_session_bus "$work"
+
+# start_window_manager NAME: runs openbox, icewm, xfwm4, metacity or mutter
+# (as an X11 manager) on the display and waits until it manages the screen; sets
 # wm_pid.
 start_window_manager() {
+    wm_name=$1
     case $1 in
     openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
     xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
     metacity) metacity --sm-disable >"$work/wm.log" 2>&1 & ;;
     mutter) mutter --x11 --sm-disable >"$work/wm.log" 2>&1 & ;;
+    icewm) icewm >"$work/wm.log" 2>&1 & ;;
     *) fail "unknown window manager $1" ;;
     esac
     wm_pid=$!
@@ -48,18 +55,47 @@ start_window_manager() {
 # Device pixels of a length in the window's own pixels, as Qt rounds them.
 px() { awk -v n="$1" -v r="$ratio" 'BEGIN { printf "%d", int(n * r + 0.5) }'; }
 
-# start_game DIR [NAME=VALUE...]: starts $program in DIR, with those
-# variables in its environment, and waits for its window: 0 with $wid set,
-# 1 when the game ended first.
+# start_game DIR [NAME=VALUE...] [-- ARG...]: starts $program in DIR, with
+# those variables in its environment and those arguments, and waits for its
+# window: 0 with $wid set, 1 when the game ended first (its output is in
+# $work/game.log).
 start_game() {
-    local dir=$1
+    local fresh=$fresh_server
+    launch_game "$@" && return 0
+    # Once in a while a fresh Xvfb has turned the game away right after it
+    # answered our probe; that is the server's fault, not the game's, and a
+    # new server is tried once. Any other early exit is the caller's to judge.
+    [ -n "$fresh" ] && grep -q 'needs a graphical display' "$work/game.log" || return 1
+    echo "WARN: the game could not reach X server $DISPLAY; trying a fresh one." >&2
+    echo "WARN: X server log: $(cat "$work/xvfb.log")" >&2
+    [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    wm_pid=''
+    start_x_server "$work"
+    [ -n "$wm_name" ] && start_window_manager "$wm_name"
+    launch_game "$@"
+}
+
+launch_game() {
+    local dir=$1 vars=() args=()
     shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do vars+=("$1"); shift; done
+    [ $# -gt 0 ] && { shift; args=("$@"); }
     # shellcheck disable=SC2154 # the caller sets program before it sources this
-    (cd "$dir" && exec env "$@" "$program") >"$work/game.log" 2>&1 &
+    (cd "$dir" && exec "${game_wrapper[@]}" env "${vars[@]}" "$program" "${args[@]}") \
+        >"$work/game.log" 2>&1 &
     game_pid=$!
+    fresh_server=''
     wid=''
-    for _ in $(seq 100); do
-        wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
+    local window_pid=''
+    for _ in $(seq 150); do
+        if [ ${#game_wrapper[@]} -eq 0 ]; then
+            window_pid=$game_pid
+        elif [ -z "$window_pid" ]; then
+            window_pid=$(pgrep -P "$game_pid" | head -n1 || true)
+        fi
+        [ -n "$window_pid" ] &&
+            wid=$(xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1 || true)
         [ -n "$wid" ] && return 0
         kill -0 "$game_pid" 2>/dev/null || return 1
         sleep 0.1
@@ -69,8 +105,9 @@ start_game() {
 
 window_geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
 
-# Where the game centres its window on the 1280x1024 screen of x_server.sh.
-centre_x=$(((1280 - 454) / 2)) centre_y=$(((1024 - 454) / 2))
+# Where the game centres its window on the screen of x_server.sh.
+# shellcheck disable=SC2154 # x_server.sh, sourced first, sets the screen's size
+centre_x=$(((screen_width - 454) / 2)) centre_y=$(((screen_height - 454) / 2))
 
 # expect_placed WIDTH HEIGHT: waits until the window has that size on its
 # centred place (a window manager may still be placing a new window).

@@ -41,19 +41,7 @@ cp "$settings" "$work/User.ini.before"
 # No sound card here: SDL's dummy driver keeps the cues' timing, silently.
 export SDL_AUDIODRIVER=dummy
 
-if ! start_game "$work/game"; then
-    # Once in a while a fresh Xvfb has turned the game away right after it
-    # answered our probe; that is the server's fault, not the game's, and a
-    # new server is tried once. Any other early exit is a failure.
-    grep -q 'could not connect to display' "$work/game.log" ||
-        fail "the game exited at start: $(cat "$work/game.log")"
-    echo "WARN: the game could not reach X server $DISPLAY; trying a fresh one." >&2
-    echo "WARN: X server log: $(cat "$work/xvfb.log")" >&2
-    kill "$xvfb_pid" 2>/dev/null || true
-    start_x_server "$work"
-    [ -n "$wm" ] && start_window_manager "$wm"
-    start_game "$work/game" || fail "the game exited at start: $(cat "$work/game.log"); X server log: $(cat "$work/xvfb.log")"
-fi
+start_game "$work/game" || fail "the game exited at start: $(cat "$work/game.log")"
 window_geometry
 echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
 expect_placed 454 454

@@ -28,21 +28,9 @@ export SDL_AUDIODRIVER=dummy
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 calls=open,openat,creat,unlink,unlinkat,rename,renameat,renameat2,mkdir,mkdirat,truncate,ftruncate
-(cd "$work/game" && exec strace -f -qq -e trace="$calls" -o "$work/trace.log" "$program") \
-    >"$work/game.log" 2>&1 &
 # strace ends with the game's exit code.
-game_pid=$!
-
-# The game is strace's child; its window carries the game's process id.
-wid='' traced_pid=''
-for _ in $(seq 150); do
-    [ -n "$traced_pid" ] || traced_pid=$(pgrep -P "$game_pid" | head -n1 || true)
-    [ -n "$traced_pid" ] && wid=$(xdotool search --onlyvisible --pid "$traced_pid" 2>/dev/null | head -n1 || true)
-    [ -n "$wid" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game exited at start: $(cat "$work/game.log")"
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no game window appeared"
+game_wrapper=(strace -f -qq -e trace="$calls" -o "$work/trace.log")
+start_game "$work/game" || fail "the game exited at start: $(cat "$work/game.log")"
 window_geometry
 
 # Each step is given time to finish before the next.

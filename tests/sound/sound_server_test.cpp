@@ -1,7 +1,8 @@
 // The game's sound on a real sound server that restarts, as a desktop's does
-// when a headset is plugged in: PulseAudio run by the test itself, with one
-// null sink whose monitor is recorded. After the restart the next cue, and
-// the next pass of the music, must be heard again.
+// when a headset is plugged in, or hangs: PulseAudio run by the test itself,
+// with one null sink whose monitor is recorded. After the restart the next
+// cue, and the next pass of the music, must be heard again; a hung server
+// may hold the game once, and is heard again once it answers.
 #include "sound/audio_output.h"
 #include "sound/sound.h"
 #include "support/fixtures.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
@@ -44,7 +46,7 @@ std::optional<fs::path> InPath(const std::string& program) {
 }
 
 // A child process with its output sent to `output` and its messages to
-// `output`.log; ended with SIGTERM.
+// `output`.log; ended with SIGTERM, and woken first should it be stopped.
 class Child {
   public:
     Child(const fs::path& program, std::vector<std::string> args, const fs::path& output) {
@@ -70,9 +72,13 @@ class Child {
 
     bool Started() const { return pid_ > 0; }
     bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void Signal(int signal) const {
+        if (pid_ > 0) kill(pid_, signal);
+    }
     void Stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
+        kill(pid_, SIGCONT);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
@@ -100,6 +106,9 @@ class SoundServer {
         setenv("PULSE_CLIENTCONFIG", (dir_ / "client.conf").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
     }
+    ~SoundServer() { Thaw(); }
+    SoundServer(const SoundServer&) = delete;
+    SoundServer& operator=(const SoundServer&) = delete;
 
     // Starts the server and returns once it takes connections.
     bool Start() {
@@ -115,6 +124,30 @@ class SoundServer {
         return false;
     }
     void Stop() { server_.reset(); }
+
+    // SIGSTOP, as a server that hangs: its socket stays open, and nothing
+    // answers on it until SIGCONT. A game that waits for it would hang the
+    // test, so it is woken after `limit` whatever happens: the test then
+    // fails on its times.
+    void Freeze(std::chrono::seconds limit = 20s) {
+        Thaw();
+        server_->Signal(SIGSTOP);
+        thawing_ = std::thread([this, limit] {
+            std::unique_lock lock(mutex_);
+            thawed_.wait_for(lock, limit, [&] { return thawWanted_; });
+            thawWanted_ = false;
+            server_->Signal(SIGCONT);
+        });
+    }
+    void Thaw() {
+        if (!thawing_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            thawWanted_ = true;
+        }
+        thawed_.notify_all();
+        thawing_.join();
+    }
     std::string Log() const {
         std::ifstream in(dir_ / ("server-" + std::to_string(starts_) + ".log"));
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -137,6 +170,10 @@ class SoundServer {
     fs::path dir_;
     int starts_ = 0;
     std::optional<Child> server_;
+    std::thread thawing_;
+    std::mutex mutex_;
+    std::condition_variable thawed_;
+    bool thawWanted_ = false;
 };
 
 // What the sink plays, recorded from its monitor in the output's format.
@@ -303,6 +340,107 @@ TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
     // The music comes back with the cue's reopen and sounds on after it.
     EXPECT_TRUE(second.MusicFor(1.2)) << second;
 }
+
+double SecondsOf(const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A server that hangs, as one stopped with SIGSTOP: its socket stays open
+// and nothing answers on it. It may hang while the game plays, or be hung
+// already when the game first opens its output.
+enum class Stall { WhilePlaying, BeforeTheFirstCue };
+
+class StalledServer : public SoundServerRestart, public testing::WithParamInterface<Stall> {};
+
+TEST_P(StalledServer, IsGivenUpOnceAndHeardAgainOnceItAnswers) {
+    scratch_.Write(MusicFile, OrganPiece(30));
+    scratch_.Write(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
+    std::optional<WaveCues> cues;
+    MediaPlayer music;
+    const auto playMusic = [&] {
+        cues.emplace();
+        music.Open(MusicFile);
+        music.SetStartPosition(MusicLoopStartMs);
+        music.Play();
+    };
+    if (GetParam() == Stall::WhilePlaying) {
+        auto before = Record("before.raw");
+        playMusic();
+        cues->Play(Cue::Move);
+        const Heard heard = Listen(before->Stop());
+        ASSERT_GE(heard.cueWindows, 40U) << heard;
+        server_->Freeze();
+    } else {
+        server_->Freeze();
+        playMusic();
+    }
+
+    // The first cue gives up on the output; the next ones do not wait for
+    // it again, however long it stays stalled.
+    const std::chrono::duration<double> giveUp = AudioOutput::StartLimit + 500ms;
+    EXPECT_LT(SecondsOf([&] { cues->Play(Cue::Move); }), giveUp.count());
+    for (int click = 0; click < 4; ++click) {
+        EXPECT_LT(SecondsOf([&] { cues->Play(Cue::Move); }), CueSeconds + 0.3) << "click " << click;
+        std::this_thread::sleep_for(300ms);
+    }
+
+    // Tried again in the background, the output is back as soon as the
+    // server answers: the cue right after is heard, and the music with it.
+    server_->Thaw();
+    auto after = Record("after.raw");
+    cues->Play(Cue::Move);
+    std::this_thread::sleep_for(1s);
+    const Heard heard = Listen(after->Stop());
+    EXPECT_GE(heard.cueWindows, 40U) << heard;
+    EXPECT_TRUE(heard.MusicFor(1.2)) << heard;
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, StalledServer,
+                         testing::Values(Stall::WhilePlaying, Stall::BeforeTheFirstCue),
+                         [](const testing::TestParamInfo<Stall>& row) {
+                             return row.param == Stall::WhilePlaying ? "WhilePlaying"
+                                                                     : "BeforeTheFirstCue";
+                         });
+
+// The game ends while the server hangs: the players let go of the output
+// without waiting for it, and it is closed once the server answers, in time
+// for the next output to open. A cue has given up on it already, or none has
+// been played since the server stopped and the close finds it out.
+class EndingOnAStalledServer : public SoundServerRestart,
+                               public testing::WithParamInterface<bool> {};
+
+TEST_P(EndingOnAStalledServer, DoesNotWaitForIt) {
+    const bool cueGaveUp = GetParam();
+    scratch_.Write(MusicFile, OrganPiece(30));
+    scratch_.Write(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
+    auto cues = std::make_unique<WaveCues>();
+    auto music = std::make_unique<MediaPlayer>();
+    music->Open(MusicFile);
+    music->Play();
+    cues->Play(Cue::Move);
+    server_->Freeze();
+    if (cueGaveUp) cues->Play(Cue::Move);
+    const std::chrono::duration<double> limit = cueGaveUp ? 500ms : AudioOutput::StartLimit + 500ms;
+    EXPECT_LT(SecondsOf([&] {
+                  music.reset();
+                  cues.reset();
+              }),
+              limit.count());
+
+    server_->Thaw();
+    auto after = Record("after.raw");
+    WaveCues next;
+    next.Play(Cue::Move);
+    const Heard heard = Listen(after->Stop());
+    EXPECT_GE(heard.cueWindows, 40U) << heard;
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, EndingOnAStalledServer, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& row) {
+                             return row.param ? "AfterACueGaveUp" : "WithNoCueSinceItStopped";
+                         });
 
 // With the cues off the game plays nothing but the music: its next pass
 // reopens the output, started from the game's thread as the window does.

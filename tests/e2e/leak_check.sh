@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
+# The whole game built under AddressSanitizer, from start to Esc, the way a
+# player has it: music on, the cues and the music on a sound server (a
+# PulseAudio server started here, with one null sink), a session bus of its
+# own, the title clicked away and a tile clicked. Each of RUNS games must end
+# with status 0 and without a word from a sanitizer, the leak check at exit
+# included (the caller sets ASAN_OPTIONS and LSAN_OPTIONS).
+#
+# usage: leak_check.sh [--user] [--no-session-bus] PROGRAM DATA_DIR [RUNS]
+#   --user            run the game as the user 'nobody' when started as root,
+#                     as a player without CAP_SYS_PTRACE; as a user, as that
+#                     user
+#   --no-session-bus  no session bus and no way to start one (the bus
+#                     launcher replaced by false in a mount namespace, which
+#                     needs root with CAP_SYS_ADMIN), as on a desktop without
+#                     either
+#   PROGRAM           the fifteen executable
+#   DATA_DIR          the files the game reads from its working directory
+#   RUNS              games to play (default 5)
+set -euo pipefail
+
+user='' bus=1 how=''
+[ "${1:-}" = --user ] && { user=1 how=" as a user"; shift; }
+[ "${1:-}" = --no-session-bus ] && { bus='' how="$how, no session bus"; shift; }
+program_file=$(readlink -f "$1") data=$2 runs=${3:-5}
+
+# shellcheck source=x_server.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
+# shellcheck source=game_driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/game_driver.sh"
+pulse_pid='' bus_pid=''
+end_leak_check() {
+    end_test
+    local pid
+    for pid in "$bus_pid" "$pulse_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+}
+trap end_leak_check EXIT
+
+as_player=()
+if [ -n "$user" ] && [ "$(id -u)" = 0 ]; then
+    as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+# The leak check suspends the game's threads with ptrace from a child of the
+# game: Yama lets that child do it (the game names it its tracer) up to
+# ptrace_scope 1, only with CAP_SYS_PTRACE at 2, never at 3.
+scope=$(cat /proc/sys/kernel/yama/ptrace_scope 2>/dev/null || echo 0)
+if [ "$scope" -ge 3 ] || { [ "$scope" = 2 ] && { [ -n "${as_player[*]}" ] || [ "$(id -u)" != 0 ]; }; }; then
+    echo "skip: Yama's ptrace_scope is $scope, so LeakSanitizer cannot suspend this player's game"
+    exit 0
+fi
+if [ -z "$bus" ] && ! unshare -m true 2>/dev/null; then
+    echo "skip: no session bus (replacing the bus launcher needs a mount namespace: root with CAP_SYS_ADMIN)"
+    exit 0
+fi
+# The game's own files and home are the player's; the rest of the scratch
+# folder is open to read, and so a copy of the leak suppressions there.
+chmod 0755 "$work"
+mkdir "$work/home" "$work/sound"
+if [ ${#as_player[@]} != 0 ]; then
+    chown 65534:65534 "$work/home"
+    if [[ ${LSAN_OPTIONS:-} =~ (^|:)suppressions=([^:]*) ]]; then
+        cp "${BASH_REMATCH[2]}" "$work/lsan.supp"
+        LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=${BASH_REMATCH[2]}/suppressions=$work/lsan.supp}
+    fi
+fi
+
+start_x_server "$work"
+
+# The sound server listens on a socket in a folder the player can reach.
+cat >"$work/server.pa" <<EOF
+load-module module-native-protocol-unix auth-anonymous=1 socket=$work/sound/native
+load-module module-null-sink sink_name=game
+EOF
+XDG_RUNTIME_DIR="$work/sound" HOME="$work/sound" pulseaudio -n -F "$work/server.pa" \
+    --daemonize=no --exit-idle-time=-1 >"$work/pulse.log" 2>&1 &
+pulse_pid=$!
+for _ in $(seq 100); do [ -S "$work/sound/native" ] && break; sleep 0.1; done
+[ -S "$work/sound/native" ] || fail "PulseAudio did not start: $(cat "$work/pulse.log")"
+server="unix:$work/sound/native"
+chmod 0777 "$work/sound/native"
+
+vars=(HOME="$work/home" SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$server")
+if [ -n "$bus" ]; then
+    exec 3>"$work/bus"
+    "${as_player[@]}" dbus-daemon --session --nofork --print-address=3 >"$work/bus.log" 2>&1 &
+    bus_pid=$!
+    exec 3>&-
+    for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
+    [ -s "$work/bus" ] || fail "the session bus did not start: $(cat "$work/bus.log")"
+    vars+=(DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")")
+    launch=("${as_player[@]}")
+else
+    vars+=(DBUS_SESSION_BUS_ADDRESS=)
+    # unshare without --fork keeps the process, so the game keeps the
+    # process id that its window is found by.
+    launch=(unshare -m sh -c '{ [ ! -e /usr/bin/dbus-launch ] || mount --bind /bin/false /usr/bin/dbus-launch; } && exec "$@"' sh
+        "${as_player[@]}")
+fi
+# The program as start_game runs it: a wrapper that becomes the game.
+program="$work/run-game"
+printf '#!/usr/bin/env bash\nexec %s "$@"\n' "$(printf '%q ' "${launch[@]}" "$program_file")" >"$program"
+chmod +x "$program"
+
+# Slot 12 on the window's grid (tiles are 95 pixels square): a click on the
+# dealt board there sounds a cue, a move or the refusal of one.
+slot12=(342 233)
+for run in $(seq "$runs"); do
+    rm -rf "$work/game"
+    cp -R "$data" "$work/game"
+    [ ${#as_player[@]} = 0 ] || chown -R 65534:65534 "$work/game"
+    start_game "$work/game" "${vars[@]}" || fail "run $run: the game exited at start: $(cat "$work/game.log")"
+    window_geometry
+    # The music is on: the game's output stream reaches the server.
+    for _ in $(seq 100); do
+        [ -n "$(pactl -s "$server" list short sink-inputs 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    [ -n "$(pactl -s "$server" list short sink-inputs 2>/dev/null)" ] ||
+        fail "run $run: the game never played on the sound server: $(cat "$work/game.log")"
+    click_at 200 200
+    click_at $((slot12[0] + 47)) $((slot12[1] + 47))
+    sleep 0.5
+    expect_exit_on_esc
+    if grep -Eq 'Sanitizer|Tracer caught|runtime error' "$work/game.log"; then
+        fail "run $run: $(cat "$work/game.log")"
+    fi
+    echo "ok: run $run of $runs$how: clean exit"
+done
