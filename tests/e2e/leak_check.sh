@@ -29,6 +29,10 @@ program_file=$(readlink -f "$1") data=$2 runs=${3:-5}
 source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
 # shellcheck source=game_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/game_driver.sh"
+# The game gets a bus of the player's own below, or none at all: not the
+# driver's.
+kill "$bus_pid" 2>/dev/null || true
+unset DBUS_SESSION_BUS_ADDRESS
 pulse_pid='' bus_pid=''
 end_leak_check() {
     end_test

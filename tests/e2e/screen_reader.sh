@@ -5,9 +5,10 @@
 # tile a button named by its number and described by its place, positions
 # as drawn, and a tile slid by its press action up to a win. The screen
 # reader's side is screen_reader.py (pyatspi); every move it makes is also
-# checked on a screenshot. Run under a session bus of its own:
+# checked on a screenshot. The game driver gives the test a session bus of
+# its own, on which the accessibility bus is found.
 #
-# usage: dbus-run-session -- screen_reader.sh PROGRAM DATA_DIR ASSETS_DIR
+# usage: screen_reader.sh PROGRAM DATA_DIR ASSETS_DIR
 set -euo pipefail
 
 program=$1 data=$2 assets=$3
@@ -17,15 +18,14 @@ reader="$(dirname "${BASH_SOURCE[0]}")/screen_reader.py"
 source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
 # shellcheck source=game_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/game_driver.sh"
-[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no session bus: run under dbus-run-session"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no pyatspi (python3-pyatspi)"; exit 77; }
 
 start_x_server "$work"
 # The accessibility bus, which a desktop starts with its session; it starts
 # the registry that the screen reader asks.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1 &
-bus_pid=$!
-trap 'kill "$bus_pid" 2>/dev/null || true; end_test' EXIT
+atspi_pid=$!
+trap 'kill "$atspi_pid" 2>/dev/null || true; end_test' EXIT
 
 mkdir "$work/game"
 cp -R "$data"/. "$work/game/"

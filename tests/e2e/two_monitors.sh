@@ -15,6 +15,8 @@ wm=''
 [ "${1:-}" = --window-manager ] && { wm=$2; shift 2; }
 program=$1 data=$2
 
+# shellcheck source=x_server.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
 # shellcheck source=game_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/game_driver.sh"
 # shellcheck source=two_monitor_server.sh
