@@ -52,12 +52,12 @@ TEST_P(HugeMusicFile, IsRefusedAtOnceWithoutBeingRead) {
     EXPECT_LT(rise, 16 * 1024) << "KiB of resident memory";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, HugeMusicFile,
-    ::testing::Values(HugeFile{"zeros", {}},
-                      HugeFile{"a valid header, then zeros",
-                               {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0}}),
-    RowNameFromWhat{});
+INSTANTIATE_TEST_SUITE_P(Files, HugeMusicFile,
+                         ::testing::Values(HugeFile{"zeros", {}},
+                                           HugeFile{"a valid header, then zeros",
+                                                    {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1,
+                                                     0xE0}}),
+                         RowNameFromWhat{});
 
 } // namespace
 } // namespace fifteen::test
