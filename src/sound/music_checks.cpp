@@ -154,7 +154,7 @@ CheckedMusic CheckMusic(const std::string& fileName, const std::vector<std::stri
     std::optional<MidiTiming> timing = MidiTiming::Parse(midi);
     if (!timing) FailToOpen(fileName, "its MIDI data is damaged");
     std::string soundfont = FindSoundfont(soundfonts);
-    return {std::move(midi), std::move(*timing), std::move(soundfont)};
+    return {fileName, std::move(midi), std::move(*timing), std::move(soundfont)};
 }
 
 } // namespace fifteen

@@ -31,6 +31,7 @@ std::string OpenFailure(const std::string& fileName, const std::string& cause);
 
 // A music file that passed the checks, and the soundfont to play it with.
 struct CheckedMusic {
+    std::string fileName;
     std::vector<std::uint8_t> midi;
     MidiTiming timing;
     std::string soundfont;
