@@ -2,7 +2,9 @@
 #include "music_checks.h"
 #include "sound.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <fluidsynth.h>
 #include <mutex>
@@ -17,7 +19,15 @@ template <typename T, void (*Delete)(T*)> struct FluidDeleter {
 };
 using SettingsPtr =
     std::unique_ptr<fluid_settings_t, FluidDeleter<fluid_settings_t, delete_fluid_settings>>;
-using SynthPtr = std::unique_ptr<fluid_synth_t, FluidDeleter<fluid_synth_t, delete_fluid_synth>>;
+// Counts the synthesizers alive, so that the player can report one released.
+std::atomic<int> Synthesizers = 0;
+struct SynthDeleter {
+    void operator()(fluid_synth_t* synth) const {
+        delete_fluid_synth(synth);
+        --Synthesizers;
+    }
+};
+using SynthPtr = std::unique_ptr<fluid_synth_t, SynthDeleter>;
 using PlayerPtr =
     std::unique_ptr<fluid_player_t, FluidDeleter<fluid_player_t, delete_fluid_player>>;
 
@@ -52,6 +62,7 @@ ReadySynth StartSynth(const std::string& soundfont) {
     fluid_settings_setnum(ready.settings.get(), "synth.gain", MusicGain);
     ready.synth.reset(new_fluid_synth(ready.settings.get()));
     if (!ready.synth) return ready;
+    ++Synthesizers;
     if (fluid_synth_sfload(ready.synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
         ready.synth.reset();
         ready.result = SynthStart::NoSoundfont;
@@ -76,13 +87,29 @@ class SynthMusic final : public StartedMusic {
     // Where the current play is: the synthesizer's player loads the file
     // during its first rendered block and cannot seek before, so a play
     // starts by rendering one short block that is not heard, then seeks.
-    enum class Phase { Idle, Loading, Playing };
+    // A play of the pass already kept replays its samples instead.
+    enum class Phase { Idle, Loading, Playing, Replaying };
     static constexpr int LoadingFrames = 64;
     // Named on its own: clang-format 14 reads a product inside template
     // brackets as a pointer type, and 19 does not.
     static constexpr std::size_t LoadingSamples = LoadingFrames * AudioOutput::Channels;
+    // The longest pass whose samples are kept: its samples then take less
+    // memory than a synthesizer with its soundfont (10 MB a minute). A
+    // longer pass is rendered afresh every time.
+    static constexpr int LongestKeptSeconds = 120;
 
+    // The synthesizer's parts, released together once a pass is kept.
+    struct Synthesizer {
+        SettingsPtr settings;
+        SynthPtr synth;
+        PlayerPtr player;
+    };
+
+    int PassStartMs(int startMs) const;
     void StartPlay();
+    void StartReplay();
+    bool RenderPass(Uint8* stream, int frames);
+    bool Replay(Uint8* stream, int frames);
     bool Render(Uint8* stream, int bytes);
     static void Hook(void* data, Uint8* stream, int bytes);
     static int OnMidiEvent(void* data, fluid_midi_event_t* event);
@@ -90,19 +117,28 @@ class SynthMusic final : public StartedMusic {
     const CheckedMusic music_;
     const std::function<void()> ended_;
     std::shared_ptr<AudioOutput> output_;
-    SettingsPtr settings_;
-    SynthPtr synth_;
 
     // Shared with the audio thread.
     std::mutex mutex_;
+    Synthesizer synthesizer_;
+    // Let go of on the audio thread; freed on the caller's, where it may
+    // take its time.
+    Synthesizer released_;
     int startMs_ = 0;
     // A play asked for and not yet begun: the audio thread begins it with
     // its next block.
     bool playWanted_ = false;
-    PlayerPtr player_;
     Phase phase_ = Phase::Idle;
     std::int64_t seekTick_ = 0;
     long framesPlayed_ = 0;
+    // The samples of the pass being rendered, while it may still be kept.
+    std::vector<std::int16_t> pass_;
+    bool recording_ = false;
+    int passStartMs_ = 0;
+    // The pass rendered once and played again from then on.
+    std::vector<std::int16_t> kept_;
+    int keptStartMs_ = 0;
+    std::size_t replayed_ = 0;
 };
 
 // The slow part of opening the music: tens of milliseconds for a small
@@ -118,8 +154,8 @@ SynthMusic::SynthMusic(CheckedMusic music, std::function<void()> ended)
     output_ = AudioOutput::Shared();
     if (!output_->Open())
         throw EMCIDeviceError(OpenFailure(music_.fileName, "there is no sound output"));
-    settings_ = std::move(ready.settings);
-    synth_ = std::move(ready.synth);
+    synthesizer_.settings = std::move(ready.settings);
+    synthesizer_.synth = std::move(ready.synth);
     output_->HookMusic(&SynthMusic::Hook, this);
 }
 
@@ -128,27 +164,61 @@ SynthMusic::~SynthMusic() {
 }
 
 void SynthMusic::Play(int startMs, bool bringBackOutput) {
+    Synthesizer released;
     if (bringBackOutput) output_->Open();
     std::lock_guard lock(mutex_);
     startMs_ = startMs;
     playWanted_ = true;
+    // Freed here, after the lock, on the caller's own thread.
+    if (bringBackOutput) released = std::move(released_);
+}
+
+// Where a play from `startMs` starts in the piece: at its start, when that
+// lies at or past the end.
+int SynthMusic::PassStartMs(int startMs) const {
+    return startMs < music_.timing.LengthMilliseconds() ? startMs : 0;
 }
 
 // A fresh player for every play: it starts from the top of the file with the
 // synthesizer reset, whatever the previous play left behind. On the audio
 // thread, under the lock.
 void SynthMusic::StartPlay() {
-    player_.reset(new_fluid_player(synth_.get()));
-    phase_ = Phase::Idle;
-    if (!player_ ||
-        fluid_player_add_mem(player_.get(), music_.midi.data(), music_.midi.size()) != FLUID_OK ||
-        fluid_player_set_playback_callback(player_.get(), &OnMidiEvent, this) != FLUID_OK ||
-        fluid_player_play(player_.get()) != FLUID_OK)
+    if (!kept_.empty()) {
+        StartReplay();
         return;
-    const bool startsInPiece = startMs_ < music_.timing.LengthMilliseconds();
-    seekTick_ = startsInPiece ? music_.timing.TickAt(startMs_) : 0;
+    }
+    Synthesizer& s = synthesizer_;
+    s.player.reset(new_fluid_player(s.synth.get()));
+    phase_ = Phase::Idle;
+    recording_ = false;
+    if (!s.player ||
+        fluid_player_add_mem(s.player.get(), music_.midi.data(), music_.midi.size()) != FLUID_OK ||
+        fluid_player_set_playback_callback(s.player.get(), &OnMidiEvent, this) != FLUID_OK ||
+        fluid_player_play(s.player.get()) != FLUID_OK)
+        return;
+    passStartMs_ = PassStartMs(startMs_);
+    seekTick_ = music_.timing.TickAt(passStartMs_);
     framesPlayed_ = 0;
     phase_ = seekTick_ == 0 ? Phase::Playing : Phase::Loading;
+    // Kept whole when it is short enough; the room for it is taken at once,
+    // so that the audio thread does not copy it while it grows.
+    const double seconds =
+        std::max(1.0, (music_.timing.LengthMilliseconds() - passStartMs_) / 1000.0);
+    pass_.clear();
+    recording_ = seconds <= LongestKeptSeconds;
+    if (recording_)
+        pass_.reserve(
+            static_cast<std::size_t>(seconds * AudioOutput::Rate + 2 * AudioOutput::BufferFrames) *
+            AudioOutput::Channels);
+}
+
+// A play of the kept pass, from where `startMs_` lies in it: its start for
+// the pass's own start, or one before it.
+void SynthMusic::StartReplay() {
+    const double intoPass = std::max(0, PassStartMs(startMs_) - keptStartMs_) / 1000.0;
+    const auto frame = static_cast<std::size_t>(intoPass * AudioOutput::Rate);
+    replayed_ = std::min(frame * AudioOutput::Channels, kept_.size());
+    phase_ = Phase::Replaying;
 }
 
 // The player's events on their way to the synthesizer, on the audio thread
@@ -160,10 +230,64 @@ int SynthMusic::OnMidiEvent(void* data, fluid_midi_event_t* event) {
     const bool noteOn =
         fluid_midi_event_get_type(event) == 0x90 && fluid_midi_event_get_velocity(event) > 0;
     if (self->phase_ == Phase::Loading && noteOn) return FLUID_OK;
-    return fluid_synth_handle_midi_event(self->synth_.get(), event);
+    return fluid_synth_handle_midi_event(self->synthesizer_.synth.get(), event);
 }
 
-// Renders one block into `stream`; true when this block ended the play.
+// Renders one block of a live pass into `stream`; true when this block
+// ended the play. A pass that ends whole is kept, and the synthesizer is let
+// go of: every later pass replays the kept samples.
+bool SynthMusic::RenderPass(Uint8* stream, int frames) {
+    Synthesizer& s = synthesizer_;
+    if (phase_ == Phase::Loading) {
+        std::array<std::int16_t, LoadingSamples> unheard = {};
+        fluid_synth_write_s16(s.synth.get(), LoadingFrames, unheard.data(), 0, 2, unheard.data(), 1,
+                              2);
+        if (fluid_player_seek(s.player.get(), static_cast<int>(seekTick_)) != FLUID_OK) {
+            std::memset(stream, 0, static_cast<std::size_t>(frames) * AudioOutput::BytesPerFrame);
+            return false;
+        }
+        phase_ = Phase::Playing;
+    }
+    fluid_synth_write_s16(s.synth.get(), frames, stream, 0, 2, stream, 1, 2);
+    if (phase_ != Phase::Playing) return false;
+    framesPlayed_ += frames;
+    if (recording_) {
+        const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
+        pass_.insert(pass_.end(), samples,
+                     samples + static_cast<std::size_t>(frames) * AudioOutput::Channels);
+        recording_ = pass_.size() <=
+                     std::size_t{LongestKeptSeconds} * AudioOutput::Rate * AudioOutput::Channels;
+        if (!recording_) pass_ = {};
+    }
+    // The player calls itself done only seconds after the last tick, while
+    // it lets notes ring out; the loop must start again at the last tick.
+    const bool ended = fluid_player_get_status(s.player.get()) == FLUID_PLAYER_DONE ||
+                       fluid_player_get_current_tick(s.player.get()) >= music_.timing.LengthTicks();
+    if (!ended || framesPlayed_ < AudioOutput::Rate) return false;
+    phase_ = Phase::Idle;
+    if (recording_) {
+        kept_ = std::move(pass_);
+        keptStartMs_ = passStartMs_;
+        recording_ = false;
+        released_ = std::move(synthesizer_);
+    }
+    return true;
+}
+
+// Copies the next block of the kept pass; true when it ended the play.
+bool SynthMusic::Replay(Uint8* stream, int frames) {
+    const std::size_t wanted = static_cast<std::size_t>(frames) * AudioOutput::Channels;
+    const std::size_t count = std::min(wanted, kept_.size() - replayed_);
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    std::copy_n(kept_.begin() + static_cast<std::ptrdiff_t>(replayed_), count, samples);
+    std::fill(samples + count, samples + wanted, std::int16_t{0});
+    replayed_ += count;
+    if (replayed_ < kept_.size()) return false;
+    phase_ = Phase::Idle;
+    return true;
+}
+
+// Fills one block of `stream`; true when this block ended the play.
 bool SynthMusic::Render(Uint8* stream, int bytes) {
     const int frames = bytes / AudioOutput::BytesPerFrame;
     std::lock_guard lock(mutex_);
@@ -171,26 +295,13 @@ bool SynthMusic::Render(Uint8* stream, int bytes) {
         playWanted_ = false;
         StartPlay();
     }
-    if (phase_ == Phase::Loading) {
-        std::array<std::int16_t, LoadingSamples> unheard = {};
-        fluid_synth_write_s16(synth_.get(), LoadingFrames, unheard.data(), 0, 2, unheard.data(), 1,
-                              2);
-        if (fluid_player_seek(player_.get(), static_cast<int>(seekTick_)) != FLUID_OK) {
-            std::memset(stream, 0, static_cast<std::size_t>(bytes));
-            return false;
-        }
-        phase_ = Phase::Playing;
+    if (phase_ == Phase::Replaying) return Replay(stream, frames);
+    if (!synthesizer_.synth) {
+        // Between passes, once the synthesizer is gone.
+        std::memset(stream, 0, static_cast<std::size_t>(bytes));
+        return false;
     }
-    fluid_synth_write_s16(synth_.get(), frames, stream, 0, 2, stream, 1, 2);
-    if (phase_ != Phase::Playing) return false;
-    framesPlayed_ += frames;
-    // The player calls itself done only seconds after the last tick, while
-    // it lets notes ring out; the loop must start again at the last tick.
-    const bool ended = fluid_player_get_status(player_.get()) == FLUID_PLAYER_DONE ||
-                       fluid_player_get_current_tick(player_.get()) >= music_.timing.LengthTicks();
-    if (!ended || framesPlayed_ < AudioOutput::Rate) return false;
-    phase_ = Phase::Idle;
-    return true;
+    return RenderPass(stream, frames);
 }
 
 void SynthMusic::Hook(void* data, Uint8* stream, int bytes) {
@@ -200,6 +311,10 @@ void SynthMusic::Hook(void* data, Uint8* stream, int bytes) {
 }
 
 } // namespace
+
+int RunningSynthesizers() {
+    return Synthesizers.load();
+}
 
 std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, std::function<void()> ended) {
     std::unique_ptr<StartedMusic> started;

@@ -46,6 +46,10 @@ class WaveCues final : public CuePlayer {
 // thread; MediaPlayer on the thread it starts itself.
 std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, std::function<void()> ended);
 
+// How many synthesizers are alive in this process: one while a pass is
+// rendered, none once the first pass is kept.
+int RunningSynthesizers();
+
 // MediaPlayer1: plays a MIDI file from a start position in milliseconds to
 // its end, and reports the end of every play once. The synthesizer renders
 // into the shared audio output, mixed under the cues, so the music goes on
