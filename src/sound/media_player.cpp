@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <fluidsynth.h>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
 
@@ -98,13 +99,15 @@ class SynthMusic final : public StartedMusic {
     // longer pass is rendered afresh every time.
     static constexpr int LongestKeptSeconds = 120;
 
-    // The synthesizer's parts, released together once a pass is kept.
+    // The synthesizer's parts, released together once a pass is kept; only
+    // ever moved into an empty one, as the parts must go in reverse order.
     struct Synthesizer {
         SettingsPtr settings;
         SynthPtr synth;
         PlayerPtr player;
     };
 
+    bool PlayAndRelease(int startMs, bool release);
     int PassStartMs(int startMs) const;
     void StartPlay();
     void StartReplay();
@@ -164,13 +167,23 @@ SynthMusic::~SynthMusic() {
 }
 
 void SynthMusic::Play(int startMs, bool bringBackOutput) {
-    Synthesizer released;
     if (bringBackOutput) output_->Open();
+    if (!PlayAndRelease(startMs, bringBackOutput)) return;
+    // The soundfont's samples were many small blocks, which the allocator
+    // keeps for the process unless told to give them back.
+    malloc_trim(0);
+}
+
+// True when it freed the synthesizer the audio thread let go of: here, on
+// the caller's own thread, where that may take its time.
+bool SynthMusic::PlayAndRelease(int startMs, bool release) {
+    // Destroyed after the lock, in the reverse order of its parts.
+    Synthesizer released;
     std::lock_guard lock(mutex_);
     startMs_ = startMs;
     playWanted_ = true;
-    // Freed here, after the lock, on the caller's own thread.
-    if (bringBackOutput) released = std::move(released_);
+    if (release) released = std::move(released_);
+    return released.synth != nullptr;
 }
 
 // Where a play from `startMs` starts in the piece: at its start, when that
