@@ -345,9 +345,9 @@ std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, std::functio
 }
 
 MediaPlayer::MediaPlayer(std::vector<std::string> soundfonts)
-    : DeferredStartMusic(std::move(soundfonts),
-                         [](std::stop_token, CheckedMusic music, std::function<void()> ended) {
-                             return StartMusicInPlace(std::move(music), std::move(ended));
-                         }) {}
+    : DeferredStartMusic(std::move(soundfonts), [](const std::stop_token&, CheckedMusic music,
+                                                   std::function<void()> ended) {
+          return StartMusicInPlace(std::move(music), std::move(ended));
+      }) {}
 
 } // namespace fifteen

@@ -114,8 +114,8 @@ std::filesystem::path ProgramFolder() {
 
 SoundPlayers ModulePlayers(const std::filesystem::path& moduleFolder,
                            std::vector<std::string> soundfonts) {
-    auto start = [moduleFolder](std::stop_token stop, CheckedMusic music,
-                                std::function<void()> ended) {
+    auto start = [moduleFolder](const std::stop_token& stop, CheckedMusic music,
+                                const std::function<void()>& ended) {
         return StartInModule(moduleFolder, stop, std::move(music), ended);
     };
     return {std::make_unique<DeferredStartMusic>(std::move(soundfonts), std::move(start)),

@@ -40,7 +40,7 @@ class MidiFileReader {
         if (!S_ISREG(info.st_mode)) Fail("it is not a file");
         if (static_cast<std::uintmax_t>(info.st_size) > MaxMusicFileBytes)
             Fail("it is too large for a piece of music (over " +
-                 std::to_string(MaxMusicFileBytes / (1024 * 1024)) + " MB)");
+                 std::to_string(MaxMusicFileBytes >> 20) + " MB)");
         size_ = static_cast<std::size_t>(info.st_size);
     }
     // The header chunk and then every chunk up to the last track the header

@@ -20,7 +20,7 @@ inline constexpr const char* SoundfontFolder = "/usr/share/sounds/sf2";
 // (the game's own 6 kB), the longest a few megabytes: a larger file is no
 // piece any player would take, and reading it would hold the window back and
 // cost its size in memory. It is refused from its size alone, unread.
-inline constexpr std::uintmax_t MaxMusicFileBytes = 16 * 1024 * 1024;
+inline constexpr std::uintmax_t MaxMusicFileBytes = std::uintmax_t{16} << 20;
 
 // The General MIDI soundfonts the music looks for, in order of preference,
 // in Debian's soundfont folder or, for a test, in a folder of its own.
