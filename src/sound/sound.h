@@ -68,6 +68,11 @@ int RunningSynthesizers();
 // audio, padded with silence, before its end is reported: even an empty or a
 // very short piece restarts at most once a second. A play started while
 // another runs replaces it; the replaced play reports no end of its own.
+//
+// The first pass that plays to its end (when it lasts at most two minutes)
+// is kept, and the synthesizer with its soundfont is released: every later
+// play replays those samples, from where its start position lies in them,
+// or from their start for a position before them.
 class MediaPlayer final : public DeferredStartMusic {
   public:
     explicit MediaPlayer(std::vector<std::string> soundfonts = DefaultSoundfonts());
