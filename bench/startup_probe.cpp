@@ -1,6 +1,7 @@
 // Starts a program under an X server and reports when its window comes up.
 //
-//   startup_probe [--rss-after MS] [--idle MS] [--audio-file PATH] -- PROGRAM [ARGS...]
+//   startup_probe [--rss-after MS] [--idle MS] [--audio-file PATH] [--steady MS]
+//                 -- PROGRAM [ARGS...]
 //
 // Prints one line of key=value pairs, times in milliseconds from the fork:
 //   map_ms    the first MapNotify of a top-level window of the program
@@ -12,6 +13,12 @@
 //             writes the program's output to: the moment the block holding
 //             it reached the file, plus the sample's place in the block
 //   map_to_sound_ms  sound_ms - map_ms
+//   steady_rss_kb, peak_rss_kb  resident set size MS milliseconds after the
+//             map (--steady), and its peak until then
+//   steady_ticks  CPU clock ticks (user + system) the program used over the
+//             10 s from then
+//   steady_wakeups  context switches a second of all the program's threads
+//             over those 10 s: each is a thread waking up (or preempted)
 // Then the program is stopped with SIGTERM. Watching the root window for
 // MapNotify sees the map as it happens; polling for the window would not.
 #include "sound/audio_output.h"
@@ -25,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -114,6 +122,39 @@ class SoundWatch {
     std::thread thread_;
 };
 
+long StatusKb(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = std::string(field) + ":";
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+long CpuTicks(pid_t pid) {
+    return std::lround(CpuMs(pid) * double(sysconf(_SC_CLK_TCK)) / 1000.0);
+}
+
+// Voluntary and involuntary context switches of every thread of `pid`.
+long ContextSwitches(pid_t pid) {
+    long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    return total;
+}
+
+// A top-level window that takes no drawing (an input-only one, or one gone
+// already) cannot be watched for damage; that refusal is no failure.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 bool WaitEvent(Display* display, XEvent& event, double timeoutMs) {
     while (!XPending(display)) {
         int fd = ConnectionNumber(display);
@@ -130,7 +171,7 @@ bool WaitEvent(Display* display, XEvent& event, double timeoutMs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    long rssAfter = 0, idleMs = 0;
+    long rssAfter = 0, idleMs = 0, steadyAfter = 0;
     const char* audioFile = nullptr;
     int first = 1;
     for (; first < argc && std::strcmp(argv[first], "--") != 0; ++first) {
@@ -140,11 +181,13 @@ int main(int argc, char** argv) {
             idleMs = std::atol(argv[++first]);
         else if (!std::strcmp(argv[first], "--audio-file") && first + 1 < argc)
             audioFile = argv[++first];
+        else if (!std::strcmp(argv[first], "--steady") && first + 1 < argc)
+            steadyAfter = std::atol(argv[++first]);
     }
     if (first + 1 >= argc) {
         std::fprintf(stderr,
-                     "usage: %s [--rss-after MS] [--idle MS] [--audio-file PATH] -- PROGRAM "
-                     "[ARGS...]\n",
+                     "usage: %s [--rss-after MS] [--idle MS] [--audio-file PATH] [--steady MS] "
+                     "-- PROGRAM [ARGS...]\n",
                      argv[0]);
         return 2;
     }
@@ -158,6 +201,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_probe: the X server has no DAMAGE extension\n");
         return 2;
     }
+    XSetErrorHandler(IgnoreXError);
     Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
@@ -202,6 +246,19 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
         idleCpuMs = CpuMs(pid) - before;
     }
+    long steadyRss = -1, peakRss = -1, steadyTicks = -1;
+    double wakeups = -1;
+    if (mapMs >= 0 && steadyAfter > 0) {
+        std::this_thread::sleep_until(t0 + std::chrono::microseconds(long(mapMs * 1000)) +
+                                      std::chrono::milliseconds(steadyAfter));
+        steadyRss = StatusKb(pid, "VmRSS");
+        peakRss = StatusKb(pid, "VmHWM");
+        const long ticks = CpuTicks(pid);
+        const long switches = ContextSwitches(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        steadyTicks = CpuTicks(pid) - ticks;
+        wakeups = double(ContextSwitches(pid) - switches) / 10.0;
+    }
     double soundMs = -1;
     if (sound) {
         const auto limit = Clock::now() + std::chrono::seconds(5);
@@ -217,6 +274,9 @@ int main(int argc, char** argv) {
                 idleCpuMs);
     if (soundMs >= 0 && mapMs >= 0)
         std::printf(" sound_ms=%.1f map_to_sound_ms=%.1f", soundMs, soundMs - mapMs);
+    if (steadyTicks >= 0)
+        std::printf(" steady_rss_kb=%ld peak_rss_kb=%ld steady_ticks=%ld steady_wakeups=%.1f",
+                    steadyRss, peakRss, steadyTicks, wakeups);
     std::printf("\n");
     XCloseDisplay(display);
     return mapMs >= 0 ? 0 : 1;

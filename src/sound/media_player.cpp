@@ -2,12 +2,14 @@
 #include "music_checks.h"
 #include "sound.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <fluidsynth.h>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace fifteen {
 
@@ -18,7 +20,15 @@ template <typename T, void (*Delete)(T*)> struct FluidDeleter {
 };
 using SettingsPtr =
     std::unique_ptr<fluid_settings_t, FluidDeleter<fluid_settings_t, delete_fluid_settings>>;
-using SynthPtr = std::unique_ptr<fluid_synth_t, FluidDeleter<fluid_synth_t, delete_fluid_synth>>;
+// Counts the synthesizers alive, so that the player can report one released.
+std::atomic<int> Synthesizers = 0;
+struct SynthDeleter {
+    void operator()(fluid_synth_t* synth) const {
+        delete_fluid_synth(synth);
+        --Synthesizers;
+    }
+};
+using SynthPtr = std::unique_ptr<fluid_synth_t, SynthDeleter>;
 using PlayerPtr =
     std::unique_ptr<fluid_player_t, FluidDeleter<fluid_player_t, delete_fluid_player>>;
 
@@ -40,9 +50,6 @@ struct ReadySynth {
     SynthPtr synth;
 };
 
-// The slow part of opening the music: tens of milliseconds for a small
-// soundfont, far more for a large one. It runs on a thread of its own, never
-// on the caller's.
 ReadySynth StartSynth(const std::string& soundfont) {
     SilenceFluidLog();
     ReadySynth ready;
@@ -56,6 +63,7 @@ ReadySynth StartSynth(const std::string& soundfont) {
     fluid_settings_setnum(ready.settings.get(), "synth.gain", MusicGain);
     ready.synth.reset(new_fluid_synth(ready.settings.get()));
     if (!ready.synth) return ready;
+    ++Synthesizers;
     if (fluid_synth_sfload(ready.synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
         ready.synth.reset();
         ready.result = SynthStart::NoSoundfont;
@@ -65,274 +73,281 @@ ReadySynth StartSynth(const std::string& soundfont) {
     return ready;
 }
 
-} // namespace
+// The music on a started synthesizer, rendered into the shared output by
+// the mixer's music hook on the audio thread.
+class SynthMusic final : public StartedMusic {
+  public:
+    SynthMusic(CheckedMusic music, std::function<void()> ended);
+    ~SynthMusic() override;
+    SynthMusic(const SynthMusic&) = delete;
+    SynthMusic& operator=(const SynthMusic&) = delete;
 
-struct MediaPlayer::Impl {
+    void Play(int startMs, bool bringBackOutput) override;
+
+  private:
     // Where the current play is: the synthesizer's player loads the file
     // during its first rendered block and cannot seek before, so a play
     // starts by rendering one short block that is not heard, then seeks.
-    enum class Phase { Idle, Loading, Playing };
+    // A play of the pass already kept replays its samples instead.
+    enum class Phase { Idle, Loading, Playing, Replaying };
     static constexpr int LoadingFrames = 64;
     // Named on its own: clang-format 14 reads a product inside template
     // brackets as a pointer type, and 19 does not.
-    static constexpr std::size_t LoadingSamples =
-        static_cast<std::size_t>(LoadingFrames) * AudioOutput::Channels;
+    static constexpr std::size_t LoadingSamples = LoadingFrames * AudioOutput::Channels;
+    // The longest pass whose samples are kept: its samples then take less
+    // memory than a synthesizer with its soundfont (10 MB a minute). A
+    // longer pass is rendered afresh every time.
+    static constexpr int LongestKeptSeconds = 120;
 
-    std::vector<std::string> soundfonts;
+    // The synthesizer's parts, released together once a pass is kept; only
+    // ever moved into an empty one, as the parts must go in reverse order.
+    struct Synthesizer {
+        SettingsPtr settings;
+        SynthPtr synth;
+        PlayerPtr player;
+    };
 
-    // Set by a successful open, until the close.
-    std::shared_ptr<AudioOutput> output;
-    std::vector<std::uint8_t> midi;
-    std::optional<MidiTiming> timing;
-    std::string fileName;
-    std::thread starter;
-
-    // Shared with the starter and the audio thread, under `mutex`.
-    std::mutex mutex;
-    std::function<void()> notify;
-    int startMs = 0;
-    SettingsPtr settings;
-    SynthPtr synth;
-    // What went wrong in the synthesizer's start; `failureEnded` once the
-    // play that waited for it has been reported ended.
-    std::optional<std::string> failure;
-    bool failureEnded = false;
-    bool closing = false;
-    // Set once the starter has opened the output and hooked the music in.
-    bool outputOpen = false;
-    // A play asked for and not yet begun: the audio thread begins it with
-    // its next block once the synthesizer is ready.
-    bool playWanted = false;
-    PlayerPtr player;
-    Phase phase = Phase::Idle;
-    std::int64_t seekTick = 0;
-    long framesPlayed = 0;
-
-    bool IsOpen() const { return output != nullptr; }
-    void Start(const std::string& soundfont);
-    void Adopt(const std::string& soundfont, ReadySynth ready);
+    bool PlayAndRelease(int startMs, bool release);
+    int PassStartMs(int startMs) const;
     void StartPlay();
-    std::function<void()> Render(Uint8* stream, int bytes);
+    void StartReplay();
+    bool RenderPass(Uint8* stream, int frames);
+    bool Replay(Uint8* stream, int frames);
+    bool Render(Uint8* stream, int bytes);
     static void Hook(void* data, Uint8* stream, int bytes);
     static int OnMidiEvent(void* data, fluid_midi_event_t* event);
-    void Close();
+
+    const CheckedMusic music_;
+    const std::function<void()> ended_;
+    std::shared_ptr<AudioOutput> output_;
+
+    // Shared with the audio thread.
+    std::mutex mutex_;
+    Synthesizer synthesizer_;
+    // Let go of on the audio thread; freed on the caller's, where it may
+    // take its time.
+    Synthesizer released_;
+    int startMs_ = 0;
+    // A play asked for and not yet begun: the audio thread begins it with
+    // its next block.
+    bool playWanted_ = false;
+    Phase phase_ = Phase::Idle;
+    std::int64_t seekTick_ = 0;
+    long framesPlayed_ = 0;
+    // The samples of the pass being rendered, while it may still be kept.
+    std::vector<std::int16_t> pass_;
+    bool recording_ = false;
+    int passStartMs_ = 0;
+    // The pass rendered once and played again from then on.
+    std::vector<std::int16_t> kept_;
+    int keptStartMs_ = 0;
+    std::size_t replayed_ = 0;
 };
 
-namespace {
-
-// True on the player's own threads while they send an end notification. A
-// play started from there must not reopen the output the audio thread runs
-// on, nor raise into the thread that sent it: a failure waits for the next
-// Play from the caller's own thread.
-thread_local bool Notifying = false;
-
-// Sends `ended`, when there is one, as a notification.
-void SendEnd(const std::function<void()>& ended) {
-    if (!ended) return;
-    const bool outer = Notifying;
-    Notifying = true;
-    ended();
-    Notifying = outer;
+// The slow part of opening the music: tens of milliseconds for a small
+// soundfont, far more for a large one, then the output's open.
+SynthMusic::SynthMusic(CheckedMusic music, std::function<void()> ended)
+    : music_(std::move(music)), ended_(std::move(ended)) {
+    ReadySynth ready = StartSynth(music_.soundfont);
+    if (ready.result != SynthStart::Started)
+        throw EMCIDeviceError(OpenFailure(
+            music_.fileName, ready.result == SynthStart::NoSoundfont
+                                 ? "the soundfont " + music_.soundfont + " cannot be loaded"
+                                 : "the MIDI synthesizer cannot be started"));
+    output_ = AudioOutput::Shared();
+    if (!output_->Open())
+        throw EMCIDeviceError(OpenFailure(music_.fileName, "there is no sound output"));
+    synthesizer_.settings = std::move(ready.settings);
+    synthesizer_.synth = std::move(ready.synth);
+    output_->HookMusic(&SynthMusic::Hook, this);
 }
 
-} // namespace
-
-// Starts the synthesizer on a thread of its own, then opens the output, so
-// that the open returns at once.
-void MediaPlayer::Impl::Start(const std::string& soundfont) {
-    starter = std::thread([this, soundfont] {
-        Adopt(soundfont, StartSynth(soundfont));
-        // SDL keeps per-thread data (its error text) for every thread that
-        // calls it, and frees it only when asked, on that thread.
-        SDL_TLSCleanup();
-    });
+SynthMusic::~SynthMusic() {
+    if (output_) output_->HookMusic(nullptr, nullptr);
 }
 
-// On the starter thread: the synthesizer is ready and the output open, or
-// the reason they are not is kept for the next Play to raise. A play that
-// waits for a synthesizer that never comes ends at once.
-void MediaPlayer::Impl::Adopt(const std::string& soundfont, ReadySynth ready) {
-    const bool playable = ready.result == SynthStart::Started && output->Open();
-    if (playable) {
-        {
-            std::lock_guard lock(mutex);
-            settings = std::move(ready.settings);
-            synth = std::move(ready.synth);
-            outputOpen = true;
-        }
-        output->HookMusic(&Impl::Hook, this);
-        return;
-    }
-    std::function<void()> ended;
-    {
-        std::lock_guard lock(mutex);
-        failure = OpenFailure(fileName, ready.result == SynthStart::NoSoundfont
-                                            ? "the soundfont " + soundfont + " cannot be loaded"
-                                        : ready.result == SynthStart::NoSynth
-                                            ? "the MIDI synthesizer cannot be started"
-                                            : "there is no sound output");
-        if (playWanted && !closing) {
-            playWanted = false;
-            failureEnded = true;
-            ended = notify;
-        }
-    }
-    SendEnd(ended);
+void SynthMusic::Play(int startMs, bool bringBackOutput) {
+    if (bringBackOutput) output_->Open();
+    if (!PlayAndRelease(startMs, bringBackOutput)) return;
+    // The soundfont's samples were many small blocks, which the allocator
+    // keeps for the process unless told to give them back.
+    malloc_trim(0);
+}
+
+// True when it freed the synthesizer the audio thread let go of: here, on
+// the caller's own thread, where that may take its time.
+bool SynthMusic::PlayAndRelease(int startMs, bool release) {
+    // Destroyed after the lock, in the reverse order of its parts.
+    Synthesizer released;
+    std::lock_guard lock(mutex_);
+    startMs_ = startMs;
+    playWanted_ = true;
+    if (release) released = std::move(released_);
+    return released.synth != nullptr;
+}
+
+// Where a play from `startMs` starts in the piece: at its start, when that
+// lies at or past the end.
+int SynthMusic::PassStartMs(int startMs) const {
+    return startMs < music_.timing.LengthMilliseconds() ? startMs : 0;
 }
 
 // A fresh player for every play: it starts from the top of the file with the
 // synthesizer reset, whatever the previous play left behind. On the audio
 // thread, under the lock.
-void MediaPlayer::Impl::StartPlay() {
-    player.reset(new_fluid_player(synth.get()));
-    phase = Phase::Idle;
-    if (!timing || !player ||
-        fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
-        fluid_player_set_playback_callback(player.get(), &OnMidiEvent, this) != FLUID_OK ||
-        fluid_player_play(player.get()) != FLUID_OK)
+void SynthMusic::StartPlay() {
+    if (!kept_.empty()) {
+        StartReplay();
         return;
-    const bool startsInPiece = startMs < timing->LengthMilliseconds();
-    seekTick = startsInPiece ? timing->TickAt(startMs) : 0;
-    framesPlayed = 0;
-    phase = seekTick == 0 ? Phase::Playing : Phase::Loading;
+    }
+    Synthesizer& s = synthesizer_;
+    s.player.reset(new_fluid_player(s.synth.get()));
+    phase_ = Phase::Idle;
+    recording_ = false;
+    if (!s.player ||
+        fluid_player_add_mem(s.player.get(), music_.midi.data(), music_.midi.size()) != FLUID_OK ||
+        fluid_player_set_playback_callback(s.player.get(), &OnMidiEvent, this) != FLUID_OK ||
+        fluid_player_play(s.player.get()) != FLUID_OK)
+        return;
+    passStartMs_ = PassStartMs(startMs_);
+    seekTick_ = music_.timing.TickAt(passStartMs_);
+    framesPlayed_ = 0;
+    phase_ = seekTick_ == 0 ? Phase::Playing : Phase::Loading;
+    // Kept whole when it is short enough; the room for it is taken at once,
+    // so that the audio thread does not copy it while it grows.
+    const double seconds =
+        std::max(1.0, (music_.timing.LengthMilliseconds() - passStartMs_) / 1000.0);
+    pass_.clear();
+    recording_ = seconds <= LongestKeptSeconds;
+    if (recording_)
+        pass_.reserve(
+            static_cast<std::size_t>(seconds * AudioOutput::Rate + 2 * AudioOutput::BufferFrames) *
+            AudioOutput::Channels);
+}
+
+// A play of the kept pass, from where `startMs_` lies in it: its start for
+// the pass's own start, or one before it.
+void SynthMusic::StartReplay() {
+    const double intoPass = std::max(0, PassStartMs(startMs_) - keptStartMs_) / 1000.0;
+    const auto frame = static_cast<std::size_t>(intoPass * AudioOutput::Rate);
+    replayed_ = std::min(frame * AudioOutput::Channels, kept_.size());
+    phase_ = Phase::Replaying;
 }
 
 // The player's events on their way to the synthesizer, on the audio thread
 // inside Render. The block that loads the file plays the notes at its start,
 // and their echo in the reverb would outlast the seek: no note starts before
 // the seek.
-int MediaPlayer::Impl::OnMidiEvent(void* data, fluid_midi_event_t* event) {
-    auto* self = static_cast<Impl*>(data);
+int SynthMusic::OnMidiEvent(void* data, fluid_midi_event_t* event) {
+    auto* self = static_cast<SynthMusic*>(data);
     const bool noteOn =
         fluid_midi_event_get_type(event) == 0x90 && fluid_midi_event_get_velocity(event) > 0;
-    if (self->phase == Phase::Loading && noteOn) return FLUID_OK;
-    return fluid_synth_handle_midi_event(self->synth.get(), event);
+    if (self->phase_ == Phase::Loading && noteOn) return FLUID_OK;
+    return fluid_synth_handle_midi_event(self->synthesizer_.synth.get(), event);
 }
 
-// Renders one block into `stream`; returns the end notification to send when
-// this block ended the play. Silence until the synthesizer is ready.
-std::function<void()> MediaPlayer::Impl::Render(Uint8* stream, int bytes) {
-    const int frames = bytes / AudioOutput::BytesPerFrame;
-    std::lock_guard lock(mutex);
-    if (!synth) {
-        std::memset(stream, 0, static_cast<std::size_t>(bytes));
-        return {};
-    }
-    if (playWanted) {
-        playWanted = false;
-        StartPlay();
-    }
-    if (phase == Phase::Loading) {
+// Renders one block of a live pass into `stream`; true when this block
+// ended the play. A pass that ends whole is kept, and the synthesizer is let
+// go of: every later pass replays the kept samples.
+bool SynthMusic::RenderPass(Uint8* stream, int frames) {
+    Synthesizer& s = synthesizer_;
+    if (phase_ == Phase::Loading) {
         std::array<std::int16_t, LoadingSamples> unheard = {};
-        fluid_synth_write_s16(synth.get(), LoadingFrames, unheard.data(), 0, 2, unheard.data(), 1,
+        fluid_synth_write_s16(s.synth.get(), LoadingFrames, unheard.data(), 0, 2, unheard.data(), 1,
                               2);
-        if (fluid_player_seek(player.get(), static_cast<int>(seekTick)) != FLUID_OK) {
-            std::memset(stream, 0, static_cast<std::size_t>(bytes));
-            return {};
+        if (fluid_player_seek(s.player.get(), static_cast<int>(seekTick_)) != FLUID_OK) {
+            std::memset(stream, 0, static_cast<std::size_t>(frames) * AudioOutput::BytesPerFrame);
+            return false;
         }
-        phase = Phase::Playing;
+        phase_ = Phase::Playing;
     }
-    fluid_synth_write_s16(synth.get(), frames, stream, 0, 2, stream, 1, 2);
-    if (phase != Phase::Playing) return {};
-    framesPlayed += frames;
+    fluid_synth_write_s16(s.synth.get(), frames, stream, 0, 2, stream, 1, 2);
+    if (phase_ != Phase::Playing) return false;
+    framesPlayed_ += frames;
+    if (recording_) {
+        const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
+        pass_.insert(pass_.end(), samples,
+                     samples + static_cast<std::size_t>(frames) * AudioOutput::Channels);
+        recording_ = pass_.size() <=
+                     std::size_t{LongestKeptSeconds} * AudioOutput::Rate * AudioOutput::Channels;
+        if (!recording_) pass_ = {};
+    }
     // The player calls itself done only seconds after the last tick, while
     // it lets notes ring out; the loop must start again at the last tick.
-    const bool ended = fluid_player_get_status(player.get()) == FLUID_PLAYER_DONE ||
-                       fluid_player_get_current_tick(player.get()) >= timing->LengthTicks();
-    if (!ended || framesPlayed < AudioOutput::Rate) return {};
-    phase = Phase::Idle;
-    return closing ? nullptr : notify;
+    const bool ended = fluid_player_get_status(s.player.get()) == FLUID_PLAYER_DONE ||
+                       fluid_player_get_current_tick(s.player.get()) >= music_.timing.LengthTicks();
+    if (!ended || framesPlayed_ < AudioOutput::Rate) return false;
+    phase_ = Phase::Idle;
+    if (recording_) {
+        kept_ = std::move(pass_);
+        keptStartMs_ = passStartMs_;
+        recording_ = false;
+        released_ = std::move(synthesizer_);
+    }
+    return true;
 }
 
-void MediaPlayer::Impl::Hook(void* data, Uint8* stream, int bytes) {
-    auto* self = static_cast<Impl*>(data);
+// Copies the next block of the kept pass; true when it ended the play.
+bool SynthMusic::Replay(Uint8* stream, int frames) {
+    const std::size_t wanted = static_cast<std::size_t>(frames) * AudioOutput::Channels;
+    const std::size_t count = std::min(wanted, kept_.size() - replayed_);
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    std::copy_n(kept_.begin() + static_cast<std::ptrdiff_t>(replayed_), count, samples);
+    std::fill(samples + count, samples + wanted, std::int16_t{0});
+    replayed_ += count;
+    if (replayed_ < kept_.size()) return false;
+    phase_ = Phase::Idle;
+    return true;
+}
+
+// Fills one block of `stream`; true when this block ended the play.
+bool SynthMusic::Render(Uint8* stream, int bytes) {
+    const int frames = bytes / AudioOutput::BytesPerFrame;
+    std::lock_guard lock(mutex_);
+    if (playWanted_) {
+        playWanted_ = false;
+        StartPlay();
+    }
+    if (phase_ == Phase::Replaying) return Replay(stream, frames);
+    if (!synthesizer_.synth) {
+        // Between passes, once the synthesizer is gone.
+        std::memset(stream, 0, static_cast<std::size_t>(bytes));
+        return false;
+    }
+    return RenderPass(stream, frames);
+}
+
+void SynthMusic::Hook(void* data, Uint8* stream, int bytes) {
+    auto* self = static_cast<SynthMusic*>(data);
     // Sent outside the lock, so that the handler may start the next play.
-    SendEnd(self->Render(stream, bytes));
+    if (self->Render(stream, bytes)) self->ended_();
 }
 
-// Waits for a synthesizer still starting: only a close that comes within
-// the first moments after the open can meet one.
-void MediaPlayer::Impl::Close() {
-    if (!IsOpen()) return;
-    {
-        std::lock_guard lock(mutex);
-        closing = true;
+} // namespace
+
+int RunningSynthesizers() {
+    return Synthesizers.load();
+}
+
+std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, std::function<void()> ended) {
+    std::unique_ptr<StartedMusic> started;
+    std::optional<EMCIDeviceError> failure;
+    try {
+        started = std::make_unique<SynthMusic>(std::move(music), std::move(ended));
+    } catch (const EMCIDeviceError& error) {
+        failure = error;
     }
-    if (starter.joinable()) starter.join();
-    output->HookMusic(nullptr, nullptr);
-    std::lock_guard lock(mutex);
-    player.reset();
-    synth.reset();
-    settings.reset();
-    failure.reset();
-    failureEnded = false;
-    closing = false;
-    outputOpen = false;
-    playWanted = false;
-    phase = Phase::Idle;
-    output.reset();
+    // SDL keeps per-thread data (its error text) for every thread that
+    // calls it, and frees it only when asked, on that thread.
+    SDL_TLSCleanup();
+    if (failure) throw *failure;
+    return started;
 }
 
-MediaPlayer::MediaPlayer(std::vector<std::string> soundfonts) : impl_(std::make_unique<Impl>()) {
-    impl_->soundfonts = std::move(soundfonts);
-}
-
-MediaPlayer::~MediaPlayer() {
-    impl_->Close();
-}
-
-void MediaPlayer::Open(const std::string& fileName) {
-    impl_->Close();
-    CheckedMusic music = CheckMusic(fileName, impl_->soundfonts);
-    impl_->midi = std::move(music.midi);
-    impl_->timing = std::move(music.timing);
-    impl_->fileName = fileName;
-    impl_->output = AudioOutput::Shared();
-    impl_->Start(music.soundfont);
-}
-
-void MediaPlayer::SetTimeFormatMilliseconds() {
-    // Milliseconds are the only unit this player knows; the call stays so
-    // that the game reads as it plays.
-}
-
-void MediaPlayer::SetStartPosition(int milliseconds) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->startMs = milliseconds;
-}
-
-void MediaPlayer::Play() {
-    if (!impl_->IsOpen()) return;
-    std::unique_lock lock(impl_->mutex);
-    // Each pass brings back an output that was lost meanwhile, so the music
-    // returns after a sound server's restart even when no cue is played.
-    if (impl_->outputOpen && !Notifying) {
-        lock.unlock();
-        impl_->output->Open();
-        lock.lock();
-    }
-    if (impl_->failure && impl_->failureEnded) {
-        if (Notifying) return;
-        const std::string failure = std::move(impl_->failure).value_or(std::string());
-        lock.unlock();
-        impl_->Close();
-        throw EMCIDeviceError(failure);
-    }
-    if (impl_->failure) {
-        // The synthesizer failed before this play: it ends at once, and the
-        // next Play raises the cause, as it would have a moment later.
-        impl_->failureEnded = true;
-        const auto ended = impl_->notify;
-        lock.unlock();
-        SendEnd(ended);
-        return;
-    }
-    impl_->playWanted = true;
-}
-
-void MediaPlayer::SetOnNotify(std::function<void()> notify) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->notify = std::move(notify);
-}
+MediaPlayer::MediaPlayer(std::vector<std::string> soundfonts)
+    : DeferredStartMusic(std::move(soundfonts), [](const std::stop_token&, CheckedMusic music,
+                                                   std::function<void()> ended) {
+          return StartMusicInPlace(std::move(music), std::move(ended));
+      }) {}
 
 } // namespace fifteen

@@ -24,12 +24,12 @@ void ReleaseSoundModule();
 std::filesystem::path ProgramFolder();
 
 // The real music player and wave cues, from the sound module in
-// `moduleFolder`. The music's open makes the quick checks itself, with the
-// soundfonts `soundfonts`, and returns; the module is loaded and its player
-// opened on a thread of their own, and what the game asks of the music
-// meanwhile is handed on in order once it is. Should the module not load or
-// its player fail to open, the play waiting for it ends and the next Play
-// raises the cause, as the module's player does for its own late faults.
+// `moduleFolder`. The music is a DeferredStartMusic: its open makes the
+// quick checks itself, with the soundfonts `soundfonts`, and returns; on its
+// start thread the module is loaded and starts the synthesizer in place with
+// the music checked here, so the file is read once. Should the module not
+// load, or its start fail, the play waiting for it ends and the next Play
+// raises the cause.
 SoundPlayers ModulePlayers(const std::filesystem::path& moduleFolder = ProgramFolder(),
                            std::vector<std::string> soundfonts = DefaultSoundfonts());
 

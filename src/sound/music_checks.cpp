@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fifteen {
 
@@ -16,35 +19,100 @@ namespace {
     throw EMCIDeviceError(OpenFailure(fileName, cause));
 }
 
-std::vector<std::uint8_t> ReadMidiFile(const std::string& fileName) {
-    std::error_code error;
-    const auto status = std::filesystem::status(fileName, error);
-    if (!std::filesystem::exists(status)) FailToOpen(fileName, "the file does not exist");
-    // A folder, a pipe or a device is no piece of music, and reading one
-    // could fail in the stream library or never end.
-    if (!std::filesystem::is_regular_file(status)) FailToOpen(fileName, "it is not a file");
-    std::vector<std::uint8_t> bytes;
-    bool readable = false;
-    try {
-        std::ifstream in(fileName, std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        readable = in || in.eof();
-    } catch (const std::ios_base::failure&) {
-        readable = false;
-    }
-    if (!readable) FailToOpen(fileName, "the file cannot be read");
-    return bytes;
-}
-
 bool StartsWith(const std::uint8_t* bytes, const char* tag) {
     return std::equal(tag, tag + 4, bytes,
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-// A standard MIDI file begins with its header chunk.
-bool IsMidiFile(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() >= 4 && StartsWith(bytes.data(), "MThd");
-}
+// The music file, open for reading, read only as far as its chunks reach.
+class MidiFileReader {
+  public:
+    explicit MidiFileReader(const std::string& fileName) : fileName_(fileName) {
+        // Not blocking: a pipe in the file's place must not hold the open.
+        fd_.fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd_.fd < 0)
+            FailToOpen(fileName, errno == ENOENT || errno == ENOTDIR ? "the file does not exist"
+                                                                     : "the file cannot be read");
+        struct stat info = {};
+        if (::fstat(fd_.fd, &info) != 0) Fail("the file cannot be read");
+        // A folder, a pipe or a device is no piece of music, and reading one
+        // could never end.
+        if (!S_ISREG(info.st_mode)) Fail("it is not a file");
+        if (static_cast<std::uintmax_t>(info.st_size) > MaxMusicFileBytes)
+            Fail("it is too large for a piece of music (over " +
+                 std::to_string(MaxMusicFileBytes >> 20) + " MB)");
+        size_ = static_cast<std::size_t>(info.st_size);
+    }
+    // The header chunk and then every chunk up to the last track the header
+    // counts, or to the end of the file: what the synthesizer plays.
+    std::vector<std::uint8_t> ReadChunks() {
+        if (!Read(4) || !StartsWith(bytes_.data(), "MThd")) Fail("it is not a MIDI file");
+        const std::uint32_t headerLength = ReadChunkLength();
+        if (headerLength < 6 || !Read(headerLength)) Fail(Damaged);
+        const std::uint32_t tracks = (std::uint32_t{bytes_[10]} << 8) | bytes_[11];
+        std::uint32_t tracksRead = 0;
+        while (tracksRead < tracks && bytes_.size() < size_) {
+            const std::size_t tagAt = bytes_.size();
+            if (!Read(4) || !IsChunkType(tagAt)) Fail(Damaged);
+            const std::uint32_t length = ReadChunkLength();
+            // A chunk whose length runs past the file's end does not add up.
+            if (!Read(length)) Fail(Damaged);
+            if (StartsWith(bytes_.data() + tagAt, "MTrk")) ++tracksRead;
+        }
+        return std::move(bytes_);
+    }
+
+  private:
+    static constexpr const char* Damaged = "its MIDI data is damaged";
+
+    [[noreturn]] void Fail(const std::string& cause) const { FailToOpen(fileName_, cause); }
+
+    // Appends the next `count` bytes of the file; false when the file holds
+    // fewer before the end it had when it was opened.
+    bool Read(std::size_t count) {
+        if (count > size_ - bytes_.size()) return false;
+        std::size_t at = bytes_.size();
+        bytes_.resize(at + count);
+        while (at < bytes_.size()) {
+            const ssize_t got = ::read(fd_.fd, bytes_.data() + at, bytes_.size() - at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) Fail("the file cannot be read");
+            if (got == 0) return false;
+            at += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    std::uint32_t ReadChunkLength() {
+        if (!Read(4)) Fail(Damaged);
+        const std::uint8_t* length = bytes_.data() + bytes_.size() - 4;
+        return (std::uint32_t{length[0]} << 24) | (std::uint32_t{length[1]} << 16) |
+               (std::uint32_t{length[2]} << 8) | length[3];
+    }
+
+    // A chunk's type is four printable letters: anything else, a run of
+    // zeros say, is no chunk.
+    bool IsChunkType(std::size_t at) const {
+        return std::all_of(bytes_.begin() + static_cast<std::ptrdiff_t>(at), bytes_.end(),
+                           [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
+    }
+
+    // A member, so that it is closed also when the constructor raises.
+    struct Descriptor {
+        int fd = -1;
+        Descriptor() = default;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+    };
+
+    std::string fileName_;
+    Descriptor fd_;
+    std::size_t size_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
 
 // A soundfont is a RIFF file of the form "sfbk". Whether the synthesizer can
 // load the rest is known only when it does.
@@ -82,12 +150,11 @@ std::string OpenFailure(const std::string& fileName, const std::string& cause) {
 }
 
 CheckedMusic CheckMusic(const std::string& fileName, const std::vector<std::string>& soundfonts) {
-    std::vector<std::uint8_t> midi = ReadMidiFile(fileName);
-    if (!IsMidiFile(midi)) FailToOpen(fileName, "it is not a MIDI file");
+    std::vector<std::uint8_t> midi = MidiFileReader(fileName).ReadChunks();
     std::optional<MidiTiming> timing = MidiTiming::Parse(midi);
     if (!timing) FailToOpen(fileName, "its MIDI data is damaged");
     std::string soundfont = FindSoundfont(soundfonts);
-    return {std::move(midi), std::move(*timing), std::move(soundfont)};
+    return {fileName, std::move(midi), std::move(*timing), std::move(soundfont)};
 }
 
 } // namespace fifteen

@@ -4,9 +4,11 @@
 // through players.h.
 #pragma once
 
+#include "deferred_start_music.h"
 #include "music_checks.h"
 #include "players.h"
 #include "sound_files.h"
+#include "started_music.h"
 
 #include <filesystem>
 #include <functional>
@@ -38,6 +40,18 @@ class WaveCues final : public CuePlayer {
     std::shared_ptr<AudioOutput> output_;
 };
 
+// Starts the synthesizer for the checked music on the calling thread,
+// opens the output and hooks the music in; raises EMCIDeviceError with the
+// cause (a soundfont that does not load, a synthesizer that cannot start,
+// no output at all). `ended` runs once whenever a play ends, on the audio
+// thread. The program's stand-in calls this through the module on its own
+// thread; MediaPlayer on the thread it starts itself.
+std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, std::function<void()> ended);
+
+// How many synthesizers are alive in this process: one while a pass is
+// rendered, none once the first pass is kept.
+int RunningSynthesizers();
+
 // MediaPlayer1: plays a MIDI file from a start position in milliseconds to
 // its end, and reports the end of every play once. The synthesizer renders
 // into the shared audio output, mixed under the cues, so the music goes on
@@ -46,11 +60,9 @@ class WaveCues final : public CuePlayer {
 // The open checks at once what it can: the file, its tempo map, that a
 // soundfont is there. The synthesizer starts after it returns, on a thread
 // of the player's own, which then opens the output; a play asked for
-// meanwhile begins when both are ready. Should either fail (a soundfont that
-// does not load, a synthesizer that cannot start, no output at all), the
-// play waiting for them ends at once and the next Play raises
-// EMCIDeviceError with the cause (one called from inside the notification
-// leaves that to the next one made outside it); the player is then closed.
+// meanwhile begins when both are ready. Should either fail, the play waiting
+// for them ends at once and the next Play raises EMCIDeviceError with the
+// cause (see DeferredStartMusic).
 //
 // Positions are always milliseconds, measured along the file's tempo map.
 // A play whose start lies at or past the end of the piece plays the whole
@@ -58,31 +70,14 @@ class WaveCues final : public CuePlayer {
 // audio, padded with silence, before its end is reported: even an empty or a
 // very short piece restarts at most once a second. A play started while
 // another runs replaces it; the replaced play reports no end of its own.
-class MediaPlayer final : public MusicPlayer {
+//
+// The first pass that plays to its end (when it lasts at most two minutes)
+// is kept, and the synthesizer with its soundfont is released: every later
+// play replays those samples, from where its start position lies in them,
+// or from their start for a position before them.
+class MediaPlayer final : public DeferredStartMusic {
   public:
     explicit MediaPlayer(std::vector<std::string> soundfonts = DefaultSoundfonts());
-    // Closes an open device, which stops the music; sends nothing when the
-    // player was never opened.
-    ~MediaPlayer() override;
-    MediaPlayer(const MediaPlayer&) = delete;
-    MediaPlayer& operator=(const MediaPlayer&) = delete;
-
-    // Opens the MIDI file; raises EMCIDeviceError with a text naming the
-    // cause (file missing, not a MIDI file, no soundfont).
-    void Open(const std::string& fileName) override;
-    void SetTimeFormatMilliseconds() override;
-    void SetStartPosition(int milliseconds) override;
-    // Starts playing from the start position and returns at once; raises
-    // the synthesizer's failure after the play it ended.
-    void Play() override;
-    // Called once when a play ends, on one of the player's threads or, for
-    // a synthesizer already known to have failed, inside Play: the caller
-    // hands it to its own thread. Never called once destruction returns.
-    void SetOnNotify(std::function<void()> notify) override;
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace fifteen

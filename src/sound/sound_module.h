@@ -2,24 +2,30 @@
 // with SDL, SDL_mixer and FluidSynth behind them, built as a module of their
 // own. The program loads it from its own folder on first use, so a game that
 // plays nothing never maps those libraries, and one that plays music loads
-// them on a thread of its own once the window has opened the music.
+// them on the music's start thread once the window has opened the music.
 #pragma once
 
+#include "music_checks.h"
 #include "players.h"
+#include "started_music.h"
 
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace fifteen {
 
 inline constexpr const char* SoundModuleFile = "fifteen-sound.so";
 
-// The module's entry points, looked up by these names. Each returns a new
-// player that the caller owns; neither opens anything yet.
-inline constexpr const char* NewMusicEntry = "fifteen_new_music_player";
+// The module's entry points, looked up by these names. The music's starts
+// the synthesizer for music the caller has checked, in place on the
+// caller's thread, and returns it ready to play, or null with the cause in
+// `failure`: no exception crosses into the program. The cues' returns a new
+// player that opens nothing yet. The caller owns what either returns.
+inline constexpr const char* StartMusicEntry = "fifteen_start_music";
 inline constexpr const char* NewCuesEntry = "fifteen_new_cue_player";
-// The music player looks for the soundfonts `soundfonts`, in that order.
-using NewMusicFunction = MusicPlayer* (*)(const std::vector<std::string>& soundfonts);
+using StartMusicFunction = StartedMusic* (*)(CheckedMusic& music,
+                                             const std::function<void()>& ended,
+                                             std::string& failure);
 using NewCuesFunction = CuePlayer* (*)();
 
 } // namespace fifteen

@@ -1,0 +1,19 @@
+// The music once its synthesizer has started and its output is open: what
+// the sound module's start hands out. Plain C++, so that the program's
+// stand-in holds one without SDL.
+#pragma once
+
+namespace fifteen {
+
+class StartedMusic {
+  public:
+    // Stops the music; once it returns, no end of a play is reported.
+    virtual ~StartedMusic() = default;
+    // Starts a play from `startMs` along the tempo map and returns at once;
+    // a play under way is replaced and reports no end of its own.
+    // `bringBackOutput` first reopens an output that was lost meanwhile: never
+    // from inside an end notification, which runs on the output's own thread.
+    virtual void Play(int startMs, bool bringBackOutput) = 0;
+};
+
+} // namespace fifteen

@@ -1,0 +1,70 @@
+// The music is rendered once: the first pass is kept, every later pass
+// plays the same samples again, and the synthesizer is released.
+#include "sound/sound.h"
+#include "support/fixtures.h"
+#include "support/notifications.h"
+#include "support/scratch_audio.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace fifteen {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The frame count from `first` after which the recording repeats itself
+// sample for sample for `length` frames, searched around `about` frames.
+std::optional<std::size_t> RepeatAfter(const std::vector<std::int16_t>& samples, std::size_t first,
+                                       std::size_t about, std::size_t slack) {
+    for (std::size_t length = about - slack; length <= about + slack; ++length) {
+        const std::size_t end = first + 2 * length;
+        if (end * 2 > samples.size()) break;
+        bool same = true;
+        for (std::size_t i = first * 2; same && i < (first + length) * 2; ++i)
+            same = samples[i] == samples[i + length * 2];
+        if (same) return length;
+    }
+    return std::nullopt;
+}
+
+TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
+    test::ScratchAudio scratch(false);
+    // A note that rings to the end of the pass: a pass rendered afresh would
+    // begin with the last one's echo.
+    constexpr double PassSeconds = 2.5;
+    test::WriteFile(MusicFile, test::SimplePiece({{9.0, 2.4}}, 9.0 + PassSeconds));
+    test::Notifications ended;
+    {
+        MediaPlayer player;
+        // As the game does, but without a gap: the next pass starts with the
+        // block after the end.
+        player.SetOnNotify([&, count = ended.Callback()] {
+            count();
+            player.SetStartPosition(MusicLoopStartMs);
+            player.Play();
+        });
+        player.Open(MusicFile);
+        player.SetStartPosition(MusicLoopStartMs);
+        player.Play();
+        ASSERT_TRUE(ended.WaitFor(2, 30s));
+        // A play from the game's own thread frees what the audio thread let go.
+        player.Play();
+        EXPECT_EQ(RunningSynthesizers(), 0);
+        ASSERT_TRUE(ended.WaitFor(3, 30s));
+    }
+    const auto recording = scratch.Recording();
+    std::size_t first = 0;
+    while (first < recording.size() && recording[first] == 0)
+        ++first;
+    first /= 2;
+    const auto passFrames = static_cast<std::size_t>(PassSeconds * test::Rate);
+    const auto length = RepeatAfter(recording, first, passFrames, 4096);
+    ASSERT_TRUE(length.has_value()) << "no second pass equal to the first";
+    EXPECT_GT(test::Rms(recording, first + *length, first + *length + test::Rate / 2), 200.0);
+}
+
+} // namespace
+} // namespace fifteen
