@@ -93,7 +93,8 @@ class SynthMusic final : public StartedMusic {
     static constexpr int LoadingFrames = 64;
     // Named on its own: clang-format 14 reads a product inside template
     // brackets as a pointer type, and 19 does not.
-    static constexpr std::size_t LoadingSamples = LoadingFrames * AudioOutput::Channels;
+    static constexpr std::size_t LoadingSamples =
+        static_cast<std::size_t>(LoadingFrames) * AudioOutput::Channels;
     // The longest pass whose samples are kept: its samples then take less
     // memory than a synthesizer with its soundfont (10 MB a minute). A
     // longer pass is rendered afresh every time.

@@ -33,7 +33,7 @@ class HugeMusicFile : public ::testing::TestWithParam<HugeFile> {};
 
 TEST_P(HugeMusicFile, IsRefusedAtOnceWithoutBeingRead) {
     ScratchWorkingDir folder;
-    WriteFile(MusicFile, GetParam().head);
+    folder.Write(MusicFile, GetParam().head);
     std::filesystem::resize_file(MusicFile, Gigabyte);
     // The program's own player, as the window opens it; the module is never
     // needed, as the file is refused before anything starts.

@@ -49,7 +49,7 @@ class OpenCount {
 TEST(MusicReadOnce, TheStandInChecksTheFileAndTheModulePlaysTheCheckedBytes) {
     test::ScratchWorkingDir folder;
     // Shorter than 9 s: played whole, and ended a second later.
-    test::WriteFile(MusicFile, test::SimplePiece({{0.0, 0.3}}, 0.5));
+    folder.Write(MusicFile, test::SimplePiece({{0.0, 0.3}}, 0.5));
     OpenCount opens(MusicFile);
     ASSERT_TRUE(opens.Watching());
     test::Notifications ended;

@@ -35,7 +35,7 @@ TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
     // A note that rings to the end of the pass: a pass rendered afresh would
     // begin with the last one's echo.
     constexpr double PassSeconds = 2.5;
-    test::WriteFile(MusicFile, test::SimplePiece({{9.0, 2.4}}, 9.0 + PassSeconds));
+    scratch.Write(MusicFile, test::SimplePiece({{9.0, 2.4}}, 9.0 + PassSeconds));
     test::Notifications ended;
     {
         MediaPlayer player;
