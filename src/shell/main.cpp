@@ -2,31 +2,13 @@
 // while it is built; any box it raises is closed before the window shows.
 #include "engine/game_state.h"
 #include "error_boxes.h"
+#include "first_exposure.h"
 #include "main_window.h"
 #include "platform_choice.h"
 #include "sound/module_players.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
-
-namespace {
-
-// Lets the sound module load once the first paint of the window is done:
-// the release is queued behind the paint and its flush to the screen.
-class FirstPaint final : public QObject {
-  public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            qApp->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                qApp, [] { fifteen::ReleaseSoundModule(); }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     const std::string platform = fifteen::ChooseQtPlatform(fifteen::CurrentSession());
@@ -34,12 +16,13 @@ int main(int argc, char** argv) {
     fifteen::HoldSoundModule();
     fifteen::SoundPlayers players = fifteen::ModulePlayers();
     QApplication app(argc, argv);
-    FirstPaint firstPaint;
-    app.installEventFilter(&firstPaint);
     fifteen::GameState game;
     fifteen::MessageBoxes boxes;
     fifteen::TForm1 form(game, boxes, std::move(players));
     app.setWindowIcon(form.windowIcon());
+    // A box raised while the window is built is no window of the game's:
+    // the module waits for the window's own first picture.
+    fifteen::AfterFirstExposure(form, fifteen::ReleaseSoundModule);
     form.show();
     app.exec();
     return 0;
