@@ -9,8 +9,14 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <malloc.h>
 
 int main(int argc, char** argv) {
+    // Decoding a picture or an icon size takes a buffer of up to 3 MB for a
+    // moment. glibc raises its mmap threshold past every such buffer freed,
+    // and puts the next ones on the heap, whose freed pages stay resident:
+    // a fixed threshold (its default) gives each back when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::string platform = fifteen::ChooseQtPlatform(fifteen::CurrentSession());
     if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
     fifteen::HoldSoundModule();
