@@ -63,6 +63,7 @@ void TImage::Keep(const QRect& shown, qreal ratio) {
 void TImage::paintEvent(QPaintEvent* event) {
     const qreal ratio = devicePixelRatioF();
     const QRect shown = event->rect() & rect();
+    if (shown.isEmpty()) return;
     if (pixmapRatio_ != ratio) {
         Keep(shown, ratio);
     } else if (!kept_.contains(shown)) {
