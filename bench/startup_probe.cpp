@@ -137,13 +137,13 @@ bool WaitEvent(Display* display, XEvent& event, double timeoutMs) {
     return true;
 }
 
-// Qt's input-only helper windows take no drawing, so watching one for it
-// fails with BadMatch; that window is of no interest, and every other error
-// still ends the probe.
+// Watching a window for drawing fails when it takes none (Qt's input-only
+// helper windows: BadMatch) or is already gone (BadWindow). Such a window is
+// of no interest; every other error still ends the probe.
 int damageRequest = 0;
 int (*defaultErrorHandler)(Display*, XErrorEvent*) = nullptr;
-int IgnoreUndrawable(Display* display, XErrorEvent* error) {
-    if (error->request_code == damageRequest && error->error_code == BadMatch) return 0;
+int IgnoreUnwatchable(Display* display, XErrorEvent* error) {
+    if (error->request_code == damageRequest) return 0;
     return defaultErrorHandler(display, error);
 }
 
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_probe: the X server has no DAMAGE extension\n");
         return 2;
     }
-    defaultErrorHandler = XSetErrorHandler(IgnoreUndrawable);
+    defaultErrorHandler = XSetErrorHandler(IgnoreUnwatchable);
     Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
