@@ -4,38 +4,31 @@
 
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
-#include <array>
 
 namespace fifteen {
 
 namespace {
 
 constexpr int SmallSize = 32;
-constexpr std::array<int, 6> IconSizes{SmallSize, 48, 64, 128, 256, 512};
 
 QString IconResource(int size) {
     return QString(":/pictures/icon%1.png").arg(size);
-}
-
-// The size to decode for `wanted`: the smallest that is at least as large,
-// or else the largest, as Qt's own icons choose.
-int SizeFor(const QSize& wanted) {
-    for (const int size : IconSizes)
-        if (size >= wanted.width() && size >= wanted.height()) return size;
-    return IconSizes.back();
 }
 
 // The icon's files, decoded on every request and kept by nobody. The icon is
 // only ever the window's, so it has no disabled or selected look of its own.
 class IconFiles final : public QIconEngine {
   public:
-    QIconEngine* clone() const override { return new IconFiles; }
+    explicit IconFiles(QList<int> sizes) : sizes_(std::move(sizes)) {}
+
+    QIconEngine* clone() const override { return new IconFiles(sizes_); }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (const int size : IconSizes)
+        for (const int size : sizes_)
             sizes.append(QSize(size, size));
         return sizes;
     }
@@ -46,7 +39,11 @@ class IconFiles final : public QIconEngine {
     }
 
     QPixmap pixmap(const QSize& wanted, QIcon::Mode mode, QIcon::State state) override {
-        QImage image(IconResource(SizeFor(wanted)));
+        // Named as PNG outright: left to guess, Qt would load every image
+        // format plugin to ask it first.
+        QImageReader reader(IconResource(SizeFor(wanted)), "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
         const QSize size = actualSize(wanted, mode, state);
         if (!image.isNull() && image.size() != size)
             image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -57,16 +54,27 @@ class IconFiles final : public QIconEngine {
                QIcon::State state) override {
         painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
     }
+
+  private:
+    // The size to decode for `wanted`: the smallest that is at least as
+    // large, or else the largest, as Qt's own icons choose.
+    int SizeFor(const QSize& wanted) const {
+        for (const int size : sizes_)
+            if (size >= wanted.width() && size >= wanted.height()) return size;
+        return sizes_.back();
+    }
+
+    QList<int> sizes_;
 };
 
 } // namespace
 
 QIcon FullWindowIcon() {
-    return QIcon(new IconFiles);
+    return QIcon(new IconFiles({SmallSize, 48, 64, 128, 256, 512}));
 }
 
 void SetWindowIcon(QWidget& window) {
-    window.setWindowIcon(QIcon(IconResource(SmallSize)));
+    window.setWindowIcon(QIcon(new IconFiles({SmallSize})));
     AfterFirstExposure(window, [&window] { window.setWindowIcon(FullWindowIcon()); });
 }
 
