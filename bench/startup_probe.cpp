@@ -1,12 +1,14 @@
 // Starts a program under an X server and reports when its window comes up.
 //
-//   startup_probe [--rss-after MS] [--idle MS] [--audio-file PATH] [--steady MS]
-//                 -- PROGRAM [ARGS...]
+//   startup_probe [--rss-after MS | --rss-at MS] [--idle MS] [--audio-file PATH]
+//                 [--steady MS] -- PROGRAM [ARGS...]
 //
 // Prints one line of key=value pairs, times in milliseconds from the fork:
 //   map_ms    the first MapNotify of a top-level window of the program
 //   paint_ms  the first damage (drawing) on that window after it was mapped
 //   rss_kb    the program's resident set size MS milliseconds after the map
+//             (--rss-after), or after the fork (--rss-at)
+//   pss_kb    its proportional set size, read at the same moment
 //   idle_cpu_ms  CPU time (user + system) the program used over the next MS
 //                milliseconds, starting when rss_kb was read
 //   sound_ms  the first audible sample in PATH, the file SDL's disk driver
@@ -56,6 +58,16 @@ long ResidentKb(pid_t pid) {
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The proportional set size: each shared page counted in part, by the
+// number of processes that map it.
+long ProportionalKb(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
     return -1;
 }
 
@@ -149,12 +161,6 @@ long ContextSwitches(pid_t pid) {
     return total;
 }
 
-// A top-level window that takes no drawing (an input-only one, or one gone
-// already) cannot be watched for damage; that refusal is no failure.
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
 bool WaitEvent(Display* display, XEvent& event, double timeoutMs) {
     while (!XPending(display)) {
         int fd = ConnectionNumber(display);
@@ -168,15 +174,27 @@ bool WaitEvent(Display* display, XEvent& event, double timeoutMs) {
     return true;
 }
 
+// Watching a window for drawing fails when it takes none (Qt's input-only
+// helper windows: BadMatch) or is already gone (BadWindow). Such a window is
+// of no interest; every other error still ends the probe.
+int damageRequest = 0;
+int (*defaultErrorHandler)(Display*, XErrorEvent*) = nullptr;
+int IgnoreUnwatchable(Display* display, XErrorEvent* error) {
+    if (error->request_code == damageRequest) return 0;
+    return defaultErrorHandler(display, error);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    long rssAfter = 0, idleMs = 0, steadyAfter = 0;
+    long rssAfter = 0, rssAt = 0, idleMs = 0, steadyAfter = 0;
     const char* audioFile = nullptr;
     int first = 1;
     for (; first < argc && std::strcmp(argv[first], "--") != 0; ++first) {
         if (!std::strcmp(argv[first], "--rss-after") && first + 1 < argc)
             rssAfter = std::atol(argv[++first]);
+        else if (!std::strcmp(argv[first], "--rss-at") && first + 1 < argc)
+            rssAt = std::atol(argv[++first]);
         else if (!std::strcmp(argv[first], "--idle") && first + 1 < argc)
             idleMs = std::atol(argv[++first]);
         else if (!std::strcmp(argv[first], "--audio-file") && first + 1 < argc)
@@ -186,7 +204,8 @@ int main(int argc, char** argv) {
     }
     if (first + 1 >= argc) {
         std::fprintf(stderr,
-                     "usage: %s [--rss-after MS] [--idle MS] [--audio-file PATH] [--steady MS] "
+                     "usage: %s [--rss-after MS | --rss-at MS] [--idle MS] [--audio-file PATH] "
+                     "[--steady MS] "
                      "-- PROGRAM [ARGS...]\n",
                      argv[0]);
         return 2;
@@ -197,11 +216,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     int damageEvent = 0, damageError = 0;
-    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+    int firstEvent = 0, firstError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError) ||
+        !XQueryExtension(display, "DAMAGE", &damageRequest, &firstEvent, &firstError)) {
         std::fprintf(stderr, "startup_probe: the X server has no DAMAGE extension\n");
         return 2;
     }
-    XSetErrorHandler(IgnoreXError);
+    defaultErrorHandler = XSetErrorHandler(IgnoreUnwatchable);
     Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
@@ -234,12 +255,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    long rssKb = -1;
+    long rssKb = -1, pssKb = -1;
     double idleCpuMs = -1;
-    if (mapMs >= 0 && rssAfter > 0) {
-        std::this_thread::sleep_until(t0 + std::chrono::microseconds(long(mapMs * 1000)) +
-                                      std::chrono::milliseconds(rssAfter));
+    if (mapMs >= 0 && (rssAfter > 0 || rssAt > 0)) {
+        std::this_thread::sleep_until(rssAt > 0
+                                          ? t0 + std::chrono::milliseconds(rssAt)
+                                          : t0 + std::chrono::microseconds(long(mapMs * 1000)) +
+                                                std::chrono::milliseconds(rssAfter));
         rssKb = ResidentKb(pid);
+        pssKb = ProportionalKb(pid);
     }
     if (mapMs >= 0 && idleMs > 0) {
         double before = CpuMs(pid);
@@ -270,8 +294,8 @@ int main(int argc, char** argv) {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    std::printf("map_ms=%.1f paint_ms=%.1f rss_kb=%ld idle_cpu_ms=%.0f", mapMs, paintMs, rssKb,
-                idleCpuMs);
+    std::printf("map_ms=%.1f paint_ms=%.1f rss_kb=%ld pss_kb=%ld idle_cpu_ms=%.0f", mapMs, paintMs,
+                rssKb, pssKb, idleCpuMs);
     if (soundMs >= 0 && mapMs >= 0)
         std::printf(" sound_ms=%.1f map_to_sound_ms=%.1f", soundMs, soundMs - mapMs);
     if (steadyTicks >= 0)

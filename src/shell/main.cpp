@@ -4,36 +4,24 @@
 #include "display_opening.h"
 #include "engine/game_state.h"
 #include "error_boxes.h"
+#include "first_exposure.h"
 #include "main_window.h"
 #include "platform_choice.h"
 #include "sound/module_players.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
 #include <iostream>
-
-namespace {
-
-// Lets the sound module load once the first paint of the window is done:
-// the release is queued behind the paint and its flush to the screen.
-class FirstPaint final : public QObject {
-  public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            qApp->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                qApp, [] { fifteen::ReleaseSoundModule(); }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
+#include <malloc.h>
 
 int main(int argc, char** argv) {
     const fifteen::CommandLine commandLine = fifteen::ReadCommandLine(argc, argv);
     if (const auto code = fifteen::Answer(commandLine, std::cout, std::cerr)) return *code;
+    // Decoding a picture or an icon size takes a buffer of up to 3 MB for a
+    // moment. glibc raises its mmap threshold past every such buffer freed,
+    // and puts the next ones on the heap, whose freed pages stay resident:
+    // a fixed threshold (its default) gives each back when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const fifteen::SessionEnvironment session = fifteen::CurrentSession();
     const std::string platform = fifteen::ChooseQtPlatform(session);
     if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
@@ -45,13 +33,14 @@ int main(int argc, char** argv) {
         session, commandLine.display));
     QApplication app(argc, argv);
     opening.Opened();
-    FirstPaint firstPaint;
-    app.installEventFilter(&firstPaint);
     fifteen::GameState game;
     const fifteen::GameScreen screen; // the one under the pointer as the game starts
     fifteen::MessageBoxes boxes(screen);
     fifteen::TForm1 form(game, boxes, std::move(players), screen);
     app.setWindowIcon(form.windowIcon());
+    // A box raised while the window is built is no window of the game's:
+    // the module waits for the window's own first picture.
+    fifteen::AfterFirstExposure(form, fifteen::ReleaseSoundModule);
     form.show();
     app.exec();
     return 0;

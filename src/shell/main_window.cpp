@@ -20,6 +20,7 @@
 // the linker keeps only when something names them.
 static void InitPictures() {
     Q_INIT_RESOURCE(pictures);
+    Q_INIT_RESOURCE(pictures_2x);
 }
 
 namespace fifteen {

@@ -2,6 +2,7 @@
 
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -33,7 +34,7 @@ void TImage::SetVisible(bool visible) {
     if (onVisibilityChange_) onVisibilityChange_();
 }
 
-QPixmap TImage::Decode(qreal ratio) const {
+QImage TImage::Decode(qreal ratio) const {
     QImage image;
     if (ratio > 1) image.load(DoubleDensityName(resource_));
     if (image.isNull()) image.load(resource_);
@@ -42,17 +43,41 @@ QPixmap TImage::Decode(qreal ratio) const {
         image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     image.setDevicePixelRatio(ratio);
-    return QPixmap::fromImage(std::move(image));
+    return image;
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+void TImage::Keep(const QRect& shown, qreal ratio) {
+    QImage image = Decode(ratio);
+    kept_ = shown;
+    pixmapRatio_ = ratio;
+    if (shown == rect()) {
+        keptPixels_ = image.rect();
+        pixmap_ = QPixmap::fromImage(std::move(image));
+        return;
+    }
+    const QRectF pixels(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio);
+    keptPixels_ = pixels.toAlignedRect() & image.rect();
+    pixmap_ = QPixmap::fromImage(image.copy(keptPixels_));
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
     const qreal ratio = devicePixelRatioF();
-    if (pixmap_.isNull() || pixmapRatio_ != ratio) {
-        pixmap_ = Decode(ratio);
-        pixmapRatio_ = ratio;
+    const QRect shown = event->rect() & rect();
+    if (shown.isEmpty()) return;
+    if (pixmapRatio_ != ratio) {
+        Keep(shown, ratio);
+    } else if (!kept_.contains(shown)) {
+        Keep(kept_ | shown, ratio);
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, pixmap_);
+    if (kept_ == rect()) {
+        painter.drawPixmap(0, 0, pixmap_);
+    } else {
+        // Pixel for pixel onto the same screen pixels the whole would cover.
+        const QRectF target(QPointF(keptPixels_.topLeft()) / ratio,
+                            QSizeF(keptPixels_.size()) / ratio);
+        painter.drawPixmap(target, pixmap_, QRectF(pixmap_.rect()));
+    }
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {

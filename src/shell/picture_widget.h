@@ -1,6 +1,10 @@
 // TImage: one picture of the window, drawn at its natural size from a
 // built-in image, with the game's click rule. The image is decoded when the
-// picture is first painted: at start-up the title covers all the others.
+// picture is first painted, and the picture keeps only the part of it that
+// has been on the screen: at start-up the title covers all the others but
+// the board's last column (the board is a pixel wider), and the whole board
+// kept for that column would hold 0.8 MB, 3.3 MB at double density. The
+// first paint beyond the kept part decodes the image again.
 //
 // Every picture also comes drawn at double density ("tile1@2x.jpg" beside
 // "tile1.jpg"). A screen of device pixel ratio 1 shows the picture itself,
@@ -18,6 +22,7 @@
 
 #include "engine/window.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
@@ -62,10 +67,16 @@ class TImage final : public QWidget, public Picture {
 
   private:
     // The picture as the screen's pixels show it at `ratio`.
-    QPixmap Decode(qreal ratio) const;
+    QImage Decode(qreal ratio) const;
+    // Decodes the image and keeps the part that `shown` (in the picture's
+    // own coordinates) covers on the screen's pixels.
+    void Keep(const QRect& shown, qreal ratio);
 
     QString resource_;
+    // The kept part: where it lies in the picture and on the screen's pixels.
     QPixmap pixmap_;
+    QRect kept_;
+    QRect keptPixels_;
     qreal pixmapRatio_ = 0;
     std::function<void()> onClick_;
     std::function<void()> onVisibilityChange_;

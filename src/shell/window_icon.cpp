@@ -1,7 +1,12 @@
 #include "window_icon.h"
 
-#include <QEvent>
-#include <QWindow>
+#include "first_exposure.h"
+
+#include <QIconEngine>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
 
 namespace fifteen {
 
@@ -13,48 +18,64 @@ QString IconResource(int size) {
     return QString(":/pictures/icon%1.png").arg(size);
 }
 
-// Waits for the window's first exposure. Qt paints the window while it
-// handles that event, so a call queued from here runs after the picture
-// has gone to the screen.
-class FullIconWhenDrawn final : public QObject {
+// The icon's files, decoded on every request and kept by nobody. The icon is
+// only ever the window's, so it has no disabled or selected look of its own.
+class IconFiles final : public QIconEngine {
   public:
-    explicit FullIconWhenDrawn(QWidget& window) : QObject(&window), window_(window) {
-        window_.installEventFilter(this);
+    explicit IconFiles(QList<int> sizes) : sizes_(std::move(sizes)) {}
+
+    QIconEngine* clone() const override { return new IconFiles(sizes_); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int size : sizes_)
+            sizes.append(QSize(size, size));
+        return sizes;
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && event->type() == QEvent::Show && window_.windowHandle()) {
-            window_.removeEventFilter(this);
-            window_.windowHandle()->installEventFilter(this);
-        } else if (watched == window_.windowHandle() && event->type() == QEvent::Expose) {
-            watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    window_.setWindowIcon(FullWindowIcon());
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
+    QSize actualSize(const QSize& wanted, QIcon::Mode, QIcon::State) override {
+        const int size = SizeFor(wanted);
+        return QSize(size, size).scaled(wanted.boundedTo(QSize(size, size)), Qt::KeepAspectRatio);
+    }
+
+    QPixmap pixmap(const QSize& wanted, QIcon::Mode mode, QIcon::State state) override {
+        // Named as PNG outright: left to guess, Qt would load every image
+        // format plugin to ask it first.
+        QImageReader reader(IconResource(SizeFor(wanted)), "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
+        const QSize size = actualSize(wanted, mode, state);
+        if (!image.isNull() && image.size() != size)
+            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return QPixmap::fromImage(std::move(image));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
     }
 
   private:
-    QWidget& window_;
+    // The size to decode for `wanted`: the smallest that is at least as
+    // large, or else the largest, as Qt's own icons choose.
+    int SizeFor(const QSize& wanted) const {
+        for (const int size : sizes_)
+            if (size >= wanted.width() && size >= wanted.height()) return size;
+        return sizes_.back();
+    }
+
+    QList<int> sizes_;
 };
 
 } // namespace
 
 QIcon FullWindowIcon() {
-    QIcon icon;
-    for (const int size : {SmallSize, 48, 64, 128, 256, 512})
-        icon.addFile(IconResource(size), QSize(size, size));
-    return icon;
+    return QIcon(new IconFiles({SmallSize, 48, 64, 128, 256, 512}));
 }
 
 void SetWindowIcon(QWidget& window) {
-    window.setWindowIcon(QIcon(IconResource(SmallSize)));
-    new FullIconWhenDrawn(window);
+    window.setWindowIcon(QIcon(new IconFiles({SmallSize})));
+    AfterFirstExposure(window, [&window] { window.setWindowIcon(FullWindowIcon()); });
 }
 
 } // namespace fifteen

@@ -5,6 +5,11 @@
 // to appear (the 512-pixel one alone about 12 ms on X11: decoded, converted
 // and sent as one property). So the window starts with the 32-pixel icon and
 // gets the whole set just after its first picture is on the screen.
+//
+// The window system keeps its own copy of every size it is given, so the
+// game keeps none: the sizes are decoded from the built-in files each time
+// they are asked for, and dropped. Decoded and kept, they would hold 1.4 MB
+// (the 512-pixel one alone 1 MB) for as long as the game runs.
 #pragma once
 
 #include <QIcon>
@@ -12,7 +17,7 @@
 
 namespace fifteen {
 
-// Every size of the icon; naming the files decodes none of them.
+// Every size of the icon, decoded only while it is being handed on.
 QIcon FullWindowIcon();
 
 // Gives `window` the 32-pixel icon now and the full set once it has first

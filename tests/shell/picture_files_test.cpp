@@ -182,9 +182,8 @@ TEST(IconFile, DesktopIconsHaveTheSizesOfTheirFolders) {
     }
 }
 
-TEST(PictureResources, ListEveryPictureTheWindowLoadsAndNothingElse) {
-    const std::vector<std::uint8_t> bytes = readFile(assets + "/pictures.qrc");
-    const std::string qrc(bytes.begin(), bytes.end());
+// The files that one resource list names.
+std::multiset<std::string> listedIn(const std::string& qrc) {
     EXPECT_NE(qrc.find("<qresource prefix=\"/pictures\">"), std::string::npos);
     std::multiset<std::string> listed;
     const std::regex entry("<file[^>]*>([^<]*)</file>");
@@ -192,9 +191,23 @@ TEST(PictureResources, ListEveryPictureTheWindowLoadsAndNothingElse) {
          it != std::sregex_iterator(); ++it) {
         listed.insert((*it)[1]);
     }
+    return listed;
+}
+
+std::string readText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The double-density pictures have a resource list of their own, so that
+// their bytes lie apart from the others' and a screen that does not need
+// them never maps them.
+TEST(PictureResources, ListEveryPictureTheWindowLoadsAndNothingElse) {
+    const std::string qrc = readText(assets + "/pictures.qrc");
     std::multiset<std::string> expected{"icon32.png"};
+    std::multiset<std::string> expectedDouble;
     for (const Picture& p : jpegPictures())
-        expected.insert(p.file);
+        (p.file.find("@2x") == std::string::npos ? expected : expectedDouble).insert(p.file);
     // The larger icons are the desktop's own files, under the names the
     // window asks for.
     for (const int size : {48, 64, 128, 256, 512}) {
@@ -205,7 +218,8 @@ TEST(PictureResources, ListEveryPictureTheWindowLoadsAndNothingElse) {
                   std::string::npos)
             << "no icon" << n << ".png";
     }
-    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listedIn(qrc), expected);
+    EXPECT_EQ(listedIn(readText(assets + "/pictures_2x.qrc")), expectedDouble);
 }
 
 } // namespace
