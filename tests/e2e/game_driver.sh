@@ -57,13 +57,15 @@ start_game() {
     (cd "$dir" && exec env "$@" "$program") >"$work/game.log" 2>&1 &
     game_pid=$!
     wid=''
-    for _ in $(seq 100); do
+    # Up to 30 seconds: the first window of a package build's test run, in a
+    # fresh root on a busy machine, has been seen to take more than 10.
+    for _ in $(seq 300); do
         wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
         [ -n "$wid" ] && return 0
         kill -0 "$game_pid" 2>/dev/null || return 1
         sleep 0.1
     done
-    fail "no game window appeared"
+    fail "no game window appeared within 30 seconds; the game said: $(cat "$work/game.log")"
 }
 
 window_geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
