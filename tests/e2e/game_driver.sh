@@ -57,9 +57,7 @@ start_game() {
     (cd "$dir" && exec env "$@" "$program") >"$work/game.log" 2>&1 &
     game_pid=$!
     wid=''
-    # Up to 30 seconds: the first window of a package build's test run, in a
-    # fresh root on a busy machine, has been seen to take more than 10.
-    for _ in $(seq 300); do
+    for _ in $(seq 100); do
         wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
         [ -n "$wid" ] && return 0
         kill -0 "$game_pid" 2>/dev/null || return 1
@@ -68,7 +66,7 @@ start_game() {
     local any wm_state=''
     any=$(xdotool search --pid "$game_pid" 2>/dev/null | tr '\n' ' ' || true)
     [ -n "$wm_pid" ] && { kill -0 "$wm_pid" 2>/dev/null && wm_state=running || wm_state=ended; }
-    fail "no game window appeared within 30 seconds (windows of the game, mapped or not: ${any:-none};" \
+    fail "no game window appeared within 10 seconds (windows of the game, mapped or not: ${any:-none};" \
         "window manager: ${wm_state:-none}${wm_pid:+, said: $(cat "$work/wm.log")}); the game said: $(cat "$work/game.log")"
 }
 
