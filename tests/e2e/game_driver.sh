@@ -100,7 +100,11 @@ launch_game() {
         kill -0 "$game_pid" 2>/dev/null || return 1
         sleep 0.1
     done
-    fail "no game window appeared"
+    local any wm_state=''
+    any=$(xdotool search --pid "$game_pid" 2>/dev/null | tr '\n' ' ' || true)
+    [ -n "$wm_pid" ] && { kill -0 "$wm_pid" 2>/dev/null && wm_state=running || wm_state=ended; }
+    fail "no game window appeared within 10 seconds (windows of the game, mapped or not: ${any:-none};" \
+        "window manager: ${wm_state:-none}${wm_pid:+, said: $(cat "$work/wm.log")}); the game said: $(cat "$work/game.log")"
 }
 
 window_geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }

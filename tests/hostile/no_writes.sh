@@ -27,6 +27,20 @@ export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/home/run"
 export SDL_AUDIODRIVER=dummy
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# fontconfig writes a cache into the home only for a font folder whose
+# system-wide cache is out of date, as on a system where a font package
+# changed its folder after fc-cache ran (fonts-urw-base35 does in a fresh
+# build root). That write is the system's doing, not the game's: fc-list,
+# given a home of its own, shows whether it happens here, and only then are
+# writes into the home's fontconfig cache let pass.
+mkdir "$work/probe"
+HOME="$work/probe" XDG_CACHE_HOME="$work/probe/.cache" fc-list >/dev/null 2>&1 || true
+font_cache='^$'
+if [ -d "$work/probe/.cache/fontconfig" ]; then
+    font_cache="\"$XDG_CACHE_HOME(/fontconfig)?[/\"]"
+    echo "note: this system's font cache is out of date; fontconfig's own cache in the home is let pass"
+fi
+
 calls=open,openat,creat,unlink,unlinkat,rename,renameat,renameat2,mkdir,mkdirat,truncate,ftruncate
 # strace ends with the game's exit code.
 game_wrapper=(strace -f -qq -e trace="$calls" -o "$work/trace.log")
@@ -47,7 +61,8 @@ expect_exit_on_esc
 
 grep -Eq 'open.*"User\.ini"' "$work/trace.log" || fail "the trace shows no read of User.ini"
 writes=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|^[0-9]+ +(creat|unlink|unlinkat|rename|renameat|renameat2|mkdir|mkdirat|truncate|ftruncate)\(' \
-    "$work/trace.log" | grep -v ' = -1 ' | grep -Ev 'open(at)?\((AT_FDCWD, )?"/dev/null", O_RDWR' || true)
+    "$work/trace.log" | grep -v ' = -1 ' | grep -Ev 'open(at)?\((AT_FDCWD, )?"/dev/null", O_RDWR' |
+    grep -Ev "$font_cache" || true)
 [ -z "$writes" ] || fail "the game wrote:"$'\n'"$writes"
 cmp -s "$work/User.ini.before" "$work/game/User.ini" || fail "User.ini changed"
 diff -r "$data" "$work/game" >/dev/null || fail "the working directory changed"
