@@ -310,8 +310,11 @@ bool SynthMusic::Render(Uint8* stream, int bytes) {
         StartPlay();
     }
     if (phase_ == Phase::Replaying) return Replay(stream, frames);
-    if (!synthesizer_.synth) {
-        // Between passes, once the synthesizer is gone.
+    if (!synthesizer_.synth || !synthesizer_.player) {
+        // Between passes once the synthesizer is gone, and before the first
+        // play: the hook runs as soon as the output has it, and the
+        // synthesizer dithers even its silence, which would be heard ahead
+        // of the pass and be no part of the pass kept.
         std::memset(stream, 0, static_cast<std::size_t>(bytes));
         return false;
     }

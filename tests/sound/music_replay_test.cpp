@@ -1,10 +1,12 @@
 // The music is rendered once: the first pass is kept, every later pass
-// plays the same samples again, and the synthesizer is released.
+// plays the same samples again, and the synthesizer is released. Nothing
+// is heard before the first pass, so that what is heard is what is kept.
 #include "sound/sound.h"
 #include "support/fixtures.h"
 #include "support/notifications.h"
 #include "support/scratch_audio.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -64,6 +66,34 @@ TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
     const auto length = RepeatAfter(recording, first, passFrames, 4096);
     ASSERT_TRUE(length.has_value()) << "no second pass equal to the first";
     EXPECT_GT(test::Rms(recording, first + *length, first + *length + test::Rate / 2), 200.0);
+}
+
+TEST(MusicReplay, AnOpenMusicIsExactSilenceUntilItsFirstPlay) {
+    test::ScratchAudio scratch(false);
+    scratch.Write(MusicFile, test::SimplePiece({{9.0, 2.4}}, 11.5));
+    test::Notifications ended;
+    MediaPlayer player;
+    player.SetOnNotify(ended.Callback());
+    player.Open(MusicFile);
+    // The recording begins when the music's start opens the output, and the
+    // music is hooked to it right after: nearly all of these two seconds
+    // went through the music's hook.
+    ASSERT_TRUE(scratch.WaitForFrames(2 * test::Rate, 30s));
+    const auto before = scratch.Recording();
+    ASSERT_GE(test::Frames(before), std::size_t{2 * test::Rate});
+    const auto heard = std::count_if(before.begin(), before.end(),
+                                     [](std::int16_t sample) { return sample != 0; });
+    EXPECT_EQ(heard, 0) << "samples heard before the first play";
+    // The same output carries the pass once it is played.
+    player.SetStartPosition(MusicLoopStartMs);
+    player.Play();
+    ASSERT_TRUE(ended.WaitFor(1, 30s));
+    const auto after = scratch.Recording();
+    const auto sound = std::find_if(after.begin() + static_cast<std::ptrdiff_t>(before.size()),
+                                    after.end(), [](std::int16_t sample) { return sample != 0; });
+    ASSERT_NE(sound, after.end()) << "the pass was not heard";
+    const auto first = static_cast<std::size_t>(sound - after.begin()) / 2;
+    EXPECT_GT(test::Rms(after, first, first + test::Rate / 2), 200.0);
 }
 
 } // namespace
