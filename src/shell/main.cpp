@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     // moment. glibc raises its mmap threshold past every such buffer freed,
     // and puts the next ones on the heap, whose freed pages stay resident:
     // a fixed threshold (its default) gives each back when it is freed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Before any thread is started, so the call cannot race.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024); // NOLINT(concurrency-mt-unsafe)
     const fifteen::SessionEnvironment session = fifteen::CurrentSession();
     const std::string platform = fifteen::ChooseQtPlatform(session);
     if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
