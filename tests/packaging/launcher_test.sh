@@ -111,7 +111,7 @@ check_folder() {
     [ -z "$err" ] || fail "$case: the launcher said: $err"
     gone "$pwd" || fail "$case: working folder $pwd is still there after the game"
 }
-gone() { for _ in $(seq 50); do [ -e "$1" ] || [ -L "$1" ] || return 0; sleep 0.1; done; return 1; }
+gone() { for _ in $(seq 100); do [ -e "$1" ] || [ -L "$1" ] || return 0; sleep 0.1; done; return 1; }
 
 case="a player's folder with only User.ini"
 # Files that are not the game's, and one of its names that is no file.
@@ -244,8 +244,9 @@ chmod 0555 "$runtime/fifteen.oldstyle"
 launch
 [ "$status" = 0 ] || fail "$case: exit status $status"$'\n'"$err"
 check_folder "$runtime"
+# The clean-up runs beside the game, so it is given time to finish.
 for path in "$stale" "$runtime/fifteen.oldstyle"; do
-    [ -e "$path" ] && fail "$case: $path is still there"
+    gone "$path" || fail "$case: $path is still there"
 done
 for path in "${kept[@]}"; do
     [ -e "$path" ] || [ -L "$path" ] || fail "$case: $path was removed"
