@@ -69,7 +69,8 @@ TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
 }
 
 TEST(MusicReplay, AnOpenMusicIsExactSilenceUntilItsFirstPlay) {
-    test::ScratchAudio scratch(false);
+    // In real time: the recording is read while the output still writes it.
+    test::ScratchAudio scratch;
     scratch.Write(MusicFile, test::SimplePiece({{9.0, 2.4}}, 11.5));
     test::Notifications ended;
     MediaPlayer player;
