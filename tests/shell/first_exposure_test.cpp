@@ -68,7 +68,8 @@ TEST(FirstExposure, IsTheWindowsOwnAndComesOnce) {
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(runs, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs != 0; }));
+    EXPECT_EQ(runs, 1);
     EXPECT_TRUE(exposedWhenRun);
 
     window.hide();
@@ -110,7 +111,7 @@ TEST(SoundModule, LoadsAfterTheWindowIsUpThoughASettingsBoxCameFirst) {
 
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTRY_VERIFY_WITH_TIMEOUT(SoundModuleMapped(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return SoundModuleMapped(); }, 10000));
     EXPECT_FALSE(mappedAtRelease);
     EXPECT_TRUE(exposedAtRelease);
 }
