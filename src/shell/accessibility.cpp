@@ -135,6 +135,12 @@ class MoveAnnouncer final : public QObject {
 void MakeAccessible(TForm1& window) {
     // Qt keeps each factory once.
     QAccessible::installFactory(GameInterface);
+    // Qt 6.8 may already have made the window a plain interface of its own
+    // while it was being built, before the factory was there, and would keep
+    // handing that one out: it goes, and the factory makes the game's.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&window);
+        made != nullptr && made->role() != QAccessible::Window)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     auto* announcer = new MoveAnnouncer(&window);
     for (TImage* picture : window.findChildren<TImage*>(Qt::FindDirectChildrenOnly))
         picture->installEventFilter(announcer);

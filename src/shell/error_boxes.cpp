@@ -36,6 +36,10 @@ class GameBox final : public QMessageBox {
 
 void ShowBox(const GameScreen& screen, QMessageBox::Icon icon, const std::string& text) {
     GameBox box(screen, icon, text);
+    // A box placed before it shows is one Qt leaves where it is (Qt 6.8
+    // centres an unplaced one after its show event); the show event then
+    // centres it again at its final size.
+    box.move(screen.FreeCentreOf(box.sizeHint()));
     box.exec();
 }
 

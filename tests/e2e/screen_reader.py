@@ -39,7 +39,7 @@ def game_frame():
                 return app[0]
         return None
     frame = wait_for("no application 'fifteen' on the accessibility bus", find, 10)
-    if frame.getRoleName() != "frame" or frame.name != "fifteen":
+    if frame.getRole() != pyatspi.ROLE_FRAME or frame.name != "fifteen":
         fail(f"the window is a {frame.getRoleName()} named {frame.name!r}")
     return frame
 
@@ -72,7 +72,7 @@ def child(frame, name):
 
 
 def tiles(frame):
-    return {int(node.name): node for node in frame if node.getRoleName() == "push button"
+    return {int(node.name): node for node in frame if node.getRole() == pyatspi.ROLE_PUSH_BUTTON
             and node.name.isdigit()}
 
 
@@ -144,7 +144,8 @@ def start():
     if frame.childCount != 18:
         fail(f"the window has {frame.childCount} children, not 18")
     title = child(frame, TITLE)
-    if title.getRoleName() != "push button" or not showing(title):
+    # By role, not by its name: newer at-spi calls a push button "button".
+    if title.getRole() != pyatspi.ROLE_PUSH_BUTTON or not showing(title):
         fail(f"the title picture: {title.getRoleName()}, showing {showing(title)}")
     board = tiles(frame)
     if sorted(board) != list(range(1, 16)):
