@@ -69,6 +69,13 @@ if [ ${#as_player[@]} != 0 ]; then
         cp "${BASH_REMATCH[2]}" "$work/lsan.supp"
         LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=${BASH_REMATCH[2]}/suppressions=$work/lsan.supp}
     fi
+    # So is a copy of the program and its sound module, which it loads from
+    # its own folder: the build may lie where the player cannot go (root's
+    # home, where a fresh release's checkout is made).
+    mkdir "$work/bin"
+    cp "$program_file" "$(dirname "$program_file")/fifteen-sound.so" "$work/bin/"
+    chmod -R a+rX "$work/bin"
+    program_file="$work/bin/$(basename "$program_file")"
 fi
 
 start_x_server "$work"
