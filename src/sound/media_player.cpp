@@ -1,5 +1,6 @@
 #include "audio_output.h"
 #include "music_checks.h"
+#include "packed_pass.h"
 #include "sound.h"
 
 #include <algorithm>
@@ -95,9 +96,9 @@ class SynthMusic final : public StartedMusic {
     // brackets as a pointer type, and 19 does not.
     static constexpr std::size_t LoadingSamples =
         static_cast<std::size_t>(LoadingFrames) * AudioOutput::Channels;
-    // The longest pass whose samples are kept: its samples then take less
-    // memory than a synthesizer with its soundfont (10 MB a minute). A
-    // longer pass is rendered afresh every time.
+    // The longest pass whose samples are kept: packed, they then take no
+    // more memory than a synthesizer with its soundfont (about 5 MB a
+    // minute). A longer pass is rendered afresh every time.
     static constexpr int LongestKeptSeconds = 120;
 
     // The synthesizer's parts, released together once a pass is kept; only
@@ -136,13 +137,13 @@ class SynthMusic final : public StartedMusic {
     std::int64_t seekTick_ = 0;
     long framesPlayed_ = 0;
     // The samples of the pass being rendered, while it may still be kept.
-    std::vector<std::int16_t> pass_;
-    bool recording_ = false;
+    std::optional<PackedPass> pass_;
     int passStartMs_ = 0;
-    // The pass rendered once and played again from then on.
-    std::vector<std::int16_t> kept_;
+    // The pass rendered once and played again from then on, and where the
+    // play of it stands.
+    std::optional<PackedPass> kept_;
     int keptStartMs_ = 0;
-    std::size_t replayed_ = 0;
+    std::optional<PackedPass::Reader> replay_;
 };
 
 // The slow part of opening the music: tens of milliseconds for a small
@@ -197,14 +198,14 @@ int SynthMusic::PassStartMs(int startMs) const {
 // synthesizer reset, whatever the previous play left behind. On the audio
 // thread, under the lock.
 void SynthMusic::StartPlay() {
-    if (!kept_.empty()) {
+    if (kept_) {
         StartReplay();
         return;
     }
     Synthesizer& s = synthesizer_;
     s.player.reset(new_fluid_player(s.synth.get()));
     phase_ = Phase::Idle;
-    recording_ = false;
+    pass_.reset();
     if (!s.player ||
         fluid_player_add_mem(s.player.get(), music_.midi.data(), music_.midi.size()) != FLUID_OK ||
         fluid_player_set_playback_callback(s.player.get(), &OnMidiEvent, this) != FLUID_OK ||
@@ -214,24 +215,17 @@ void SynthMusic::StartPlay() {
     seekTick_ = music_.timing.TickAt(passStartMs_);
     framesPlayed_ = 0;
     phase_ = seekTick_ == 0 ? Phase::Playing : Phase::Loading;
-    // Kept whole when it is short enough; the room for it is taken at once,
-    // so that the audio thread does not copy it while it grows.
+    // Kept when it is short enough.
     const double seconds =
         std::max(1.0, (music_.timing.LengthMilliseconds() - passStartMs_) / 1000.0);
-    pass_.clear();
-    recording_ = seconds <= LongestKeptSeconds;
-    if (recording_)
-        pass_.reserve(
-            static_cast<std::size_t>(seconds * AudioOutput::Rate + 2 * AudioOutput::BufferFrames) *
-            AudioOutput::Channels);
+    if (seconds <= LongestKeptSeconds) pass_.emplace();
 }
 
 // A play of the kept pass, from where `startMs_` lies in it: its start for
 // the pass's own start, or one before it.
 void SynthMusic::StartReplay() {
     const double intoPass = std::max(0, PassStartMs(startMs_) - keptStartMs_) / 1000.0;
-    const auto frame = static_cast<std::size_t>(intoPass * AudioOutput::Rate);
-    replayed_ = std::min(frame * AudioOutput::Channels, kept_.size());
+    replay_.emplace(*kept_, static_cast<std::size_t>(intoPass * AudioOutput::Rate));
     phase_ = Phase::Replaying;
 }
 
@@ -265,13 +259,10 @@ bool SynthMusic::RenderPass(Uint8* stream, int frames) {
     fluid_synth_write_s16(s.synth.get(), frames, stream, 0, 2, stream, 1, 2);
     if (phase_ != Phase::Playing) return false;
     framesPlayed_ += frames;
-    if (recording_) {
-        const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
-        pass_.insert(pass_.end(), samples,
-                     samples + static_cast<std::size_t>(frames) * AudioOutput::Channels);
-        recording_ = pass_.size() <=
-                     std::size_t{LongestKeptSeconds} * AudioOutput::Rate * AudioOutput::Channels;
-        if (!recording_) pass_ = {};
+    if (pass_) {
+        pass_->Append({reinterpret_cast<const std::int16_t*>(stream),
+                       static_cast<std::size_t>(frames) * AudioOutput::Channels});
+        if (pass_->Frames() > std::size_t{LongestKeptSeconds} * AudioOutput::Rate) pass_.reset();
     }
     // The player calls itself done only seconds after the last tick, while
     // it lets notes ring out; the loop must start again at the last tick.
@@ -279,10 +270,11 @@ bool SynthMusic::RenderPass(Uint8* stream, int frames) {
                        fluid_player_get_current_tick(s.player.get()) >= music_.timing.LengthTicks();
     if (!ended || framesPlayed_ < AudioOutput::Rate) return false;
     phase_ = Phase::Idle;
-    if (recording_) {
+    if (pass_) {
+        pass_->Finish();
         kept_ = std::move(pass_);
+        pass_.reset();
         keptStartMs_ = passStartMs_;
-        recording_ = false;
         released_ = std::move(synthesizer_);
     }
     return true;
@@ -291,12 +283,10 @@ bool SynthMusic::RenderPass(Uint8* stream, int frames) {
 // Copies the next block of the kept pass; true when it ended the play.
 bool SynthMusic::Replay(Uint8* stream, int frames) {
     const std::size_t wanted = static_cast<std::size_t>(frames) * AudioOutput::Channels;
-    const std::size_t count = std::min(wanted, kept_.size() - replayed_);
     auto* samples = reinterpret_cast<std::int16_t*>(stream);
-    std::copy_n(kept_.begin() + static_cast<std::ptrdiff_t>(replayed_), count, samples);
+    const std::size_t count = replay_->Read({samples, wanted});
     std::fill(samples + count, samples + wanted, std::int16_t{0});
-    replayed_ += count;
-    if (replayed_ < kept_.size()) return false;
+    if (!replay_->AtEnd()) return false;
     phase_ = Phase::Idle;
     return true;
 }
