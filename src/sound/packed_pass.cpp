@@ -96,11 +96,16 @@ class BitReader {
 // before them, use the order they have.
 std::int32_t Predict(const std::int32_t* x, std::size_t i, int order) {
     switch (std::min<std::size_t>(static_cast<std::size_t>(order), i)) {
-    case 0: return 0;
-    case 1: return x[i - 1];
-    case 2: return 2 * x[i - 1] - x[i - 2];
-    case 3: return 3 * x[i - 1] - 3 * x[i - 2] + x[i - 3];
-    default: return 4 * x[i - 1] - 6 * x[i - 2] + 4 * x[i - 3] - x[i - 4];
+    case 0:
+        return 0;
+    case 1:
+        return x[i - 1];
+    case 2:
+        return 2 * x[i - 1] - x[i - 2];
+    case 3:
+        return 3 * x[i - 1] - 3 * x[i - 2] + x[i - 3];
+    default:
+        return 4 * x[i - 1] - 6 * x[i - 2] + 4 * x[i - 3] - x[i - 4];
     }
 }
 
@@ -156,8 +161,7 @@ void PackChannel(BitWriter& out, const std::vector<std::int32_t>& x, int order) 
             continue;
         }
         int parameter = 0;
-        while (parameter < LargestRiceParameter &&
-               (std::uint64_t{count} << (parameter + 1)) <= sum)
+        while (parameter < LargestRiceParameter && (std::uint64_t{count} << (parameter + 1)) <= sum)
             ++parameter;
         out.Put(static_cast<std::uint32_t>(parameter), 5);
         for (std::size_t i = 0; i < count; ++i)
@@ -238,12 +242,11 @@ void PackedPass::PackBlock(std::span<const std::int16_t> samples) {
         mid[i] = (left[i] + right[i]) >> 1;
         side[i] = left[i] - right[i];
     }
-    const Choice l = BestOrder(left), r = BestOrder(right), m = BestOrder(mid),
-                 s = BestOrder(side);
+    const Choice l = BestOrder(left), r = BestOrder(right), m = BestOrder(mid), s = BestOrder(side);
     const std::array<std::uint64_t, 4> costs = {l.cost + r.cost, l.cost + s.cost, s.cost + r.cost,
                                                 m.cost + s.cost};
-    const auto pairing = static_cast<Pairing>(std::min_element(costs.begin(), costs.end()) -
-                                              costs.begin());
+    const auto pairing =
+        static_cast<Pairing>(std::min_element(costs.begin(), costs.end()) - costs.begin());
     BitWriter out;
     out.Put(static_cast<std::uint32_t>(frames), 16);
     out.Put(static_cast<std::uint32_t>(pairing), 2);

@@ -69,8 +69,12 @@ TEST(PackedPass, GivesBackEverySampleFromAnyFrame) {
     const struct {
         const char* kind;
         std::size_t frames;
-    } cases[] = {{"silence", 3 * Block},  {"tones", 5 * Block + 1000}, {"noise", 2 * Block + 1},
-                 {"extremes", Block - 1}, {"tones", 1},                 {"tones", 0}};
+    } cases[] = {{"silence", 3 * Block},
+                 {"tones", 5 * Block + 1000},
+                 {"noise", 2 * Block + 1},
+                 {"extremes", Block - 1},
+                 {"tones", 1},
+                 {"tones", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + ", " + std::to_string(c.frames) + " frames");
         const auto samples = Signal(c.kind, c.frames);

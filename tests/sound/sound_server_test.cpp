@@ -352,6 +352,11 @@ double SecondsOf(const std::function<void()>& action) {
 // already when the game first opens its output.
 enum class Stall { WhilePlaying, BeforeTheFirstCue };
 
+void PrintTo(Stall stall, std::ostream* out) {
+    *out << (stall == Stall::WhilePlaying ? "stalls while playing"
+                                          : "stalled before the first cue");
+}
+
 class StalledServer : public SoundServerRestart, public testing::WithParamInterface<Stall> {};
 
 TEST_P(StalledServer, IsGivenUpOnceAndHeardAgainOnceItAnswers) {
