@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace fifteen {
@@ -161,40 +162,39 @@ INSTANTIATE_TEST_SUITE_P(When, ModuleMusicWithoutTheModule,
                                          LateCase{"played after the failure", 300ms}),
                          test::RowNameFromWhat());
 
+// A piece that starts playing while the sound module is held back.
+class ModuleMusicHeldBack : public testing::Test {
+  protected:
+    void SetUp() override {
+        WriteSoundfont(folder_);
+        folder_.Write(MusicFile, APiece);
+        HoldSoundModule();
+        players_.emplace(ModulePlayers(folder_.Path(), DefaultSoundfonts(folder_.Path())));
+        players_->music->SetOnNotify(ended_.Callback());
+        players_->music->Open(MusicFile);
+        players_->music->Play();
+    }
+
+    Folder folder_;
+    test::Notifications ended_;
+    std::optional<SoundPlayers> players_;
+};
+
 // Held back, the module is not looked for until it is released.
-TEST(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
-    Folder folder;
-    WriteSoundfont(folder);
-    folder.Write(MusicFile, APiece);
-    HoldSoundModule();
-    test::Notifications ended;
-    SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
-    players.music->SetOnNotify(ended.Callback());
-    players.music->Open(MusicFile);
-    players.music->Play();
-    EXPECT_FALSE(ended.WaitFor(1, 300ms)) << "the missing module was found missing";
+TEST_F(ModuleMusicHeldBack, LoadsTheModuleOnlyOnceReleased) {
+    EXPECT_FALSE(ended_.WaitFor(1, 300ms)) << "the missing module was found missing";
     ReleaseSoundModule();
-    EXPECT_TRUE(ended.WaitFor(1, 5s));
-    EXPECT_THROW(players.music->Play(), EMCIDeviceError);
+    EXPECT_TRUE(ended_.WaitFor(1, 5s));
+    EXPECT_THROW(players_->music->Play(), EMCIDeviceError);
 }
 
 // A player destroyed while the module is held back never looks for it, and
 // its destruction does not wait.
-TEST(ModuleMusicHeldBack, APlayerDestroyedMeanwhileNeverLooksForIt) {
-    Folder folder;
-    WriteSoundfont(folder);
-    folder.Write(MusicFile, APiece);
-    HoldSoundModule();
-    test::Notifications ended;
-    {
-        SoundPlayers players = ModulePlayers(folder.Path(), DefaultSoundfonts(folder.Path()));
-        players.music->SetOnNotify(ended.Callback());
-        players.music->Open(MusicFile);
-        players.music->Play();
-    }
+TEST_F(ModuleMusicHeldBack, APlayerDestroyedMeanwhileNeverLooksForIt) {
+    players_.reset();
     ReleaseSoundModule();
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(ended.Count(), 0);
+    EXPECT_EQ(ended_.Count(), 0);
 }
 
 } // namespace
