@@ -15,56 +15,6 @@ namespace {
 using namespace test;
 using Bytes = std::vector<std::uint8_t>;
 
-SoundfontSample Sample(const char* name, double period, std::uint16_t type = 1,
-                       std::uint16_t link = 0) {
-    return {name, SinePoints(400, period), 100, 300, 60, type, link};
-}
-
-SoundfontZone Zone(std::vector<Generator> generators) {
-    return {std::move(generators), {}};
-}
-
-// A piano split by key and, above middle C, by velocity; a stereo pair of
-// strings of which a zone plays the left half only; a drum kit of two keys;
-// a bell no note plays.
-Soundfont Fixture() {
-    Soundfont font;
-    font.samples = {Sample("PianoLow", 40),
-                    Sample("PianoHigh", 20),
-                    Sample("PianoSoft", 25),
-                    Sample("StringsLeft", 30, 4, 4),
-                    Sample("StringsRight", 31, 2, 3),
-                    Sample("Kick", 90),
-                    Sample("Snare", 12),
-                    Sample("Bell", 15)};
-    SoundfontZone loud = Zone({{KeyRangeGenerator, Range(60, 127)},
-                               {VelRangeGenerator, Range(64, 127)},
-                               {SampleIdGenerator, 1}});
-    // Velocity to filter cutoff, which the cut font must carry along.
-    loud.modulators.push_back({0x0002, 8, static_cast<std::uint16_t>(-2400), 0, 0});
-    font.instruments = {
-        {"Piano",
-         {Zone({{PanGenerator, 100}}),
-          Zone({{KeyRangeGenerator, Range(0, 59)}, {SampleIdGenerator, 0}}),
-          Zone({{KeyRangeGenerator, Range(60, 127)},
-                {VelRangeGenerator, Range(0, 63)},
-                {SampleIdGenerator, 2}}),
-          loud}},
-        {"Strings", {Zone({{SampleIdGenerator, 3}})}},
-        {"Drums",
-         {Zone({{KeyRangeGenerator, Range(36, 36)}, {SampleIdGenerator, 5}}),
-          Zone({{KeyRangeGenerator, Range(38, 38)}, {SampleIdGenerator, 6}})}},
-        {"Bell", {Zone({{SampleIdGenerator, 7}})}},
-    };
-    font.presets = {
-        {"Piano", 0, 0, {Zone({{InstrumentGenerator, 0}})}},
-        {"Strings", 0, 48, {Zone({{PanGenerator, 50}}), Zone({{InstrumentGenerator, 1}})}},
-        {"Bell", 0, 14, {Zone({{InstrumentGenerator, 3}})}},
-        {"Drums", 128, 0, {Zone({{InstrumentGenerator, 2}})}},
-    };
-    return font;
-}
-
 // A loud high piano note; strings from a bank the font lacks, which fall
 // back to bank 0; a drum kit it lacks, which falls back to kit 0; a program
 // it lacks, which falls back to the piano.
@@ -92,7 +42,7 @@ void Set32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 
 TEST(SoundfontTrim, KeepsOnlyThePresetsZonesAndSamplesTheNotesPlay) {
     const ScratchDir scratch;
-    const auto trimmed = Trim(scratch, SoundfontFile(Fixture()));
+    const auto trimmed = Trim(scratch, SoundfontFile(ExampleSoundfont()));
     ASSERT_TRUE(trimmed);
     EXPECT_EQ(RecordNames(*trimmed, "phdr"),
               (std::vector<std::string>{"Piano", "Strings", "Drums"}));
@@ -118,7 +68,7 @@ TEST(SoundfontTrim, KeepsOnlyThePresetsZonesAndSamplesTheNotesPlay) {
     EXPECT_EQ(U32(*trimmed, high + 24) - U32(*trimmed, high + 20), 400u + 46);
     EXPECT_EQ(U32(*trimmed, high + 28) - U32(*trimmed, high + 20), 100u);
     EXPECT_EQ(U32(*trimmed, high + 32) - U32(*trimmed, high + 20), 300u);
-    const Bytes source = SoundfontFile(Fixture());
+    const Bytes source = SoundfontFile(ExampleSoundfont());
     const std::size_t sourceHigh = FindChunk(source, "smpl").first + 2 * (400 + 46);
     EXPECT_TRUE(std::equal(
         trimmed->begin() + static_cast<std::ptrdiff_t>(points + 2 * (400 + 46 + 46)),
@@ -133,7 +83,7 @@ TEST(SoundfontTrim, KeepsOnlyThePresetsZonesAndSamplesTheNotesPlay) {
 }
 
 TEST(SoundfontTrim, CarriesTheLowBytesOfTheKeptSamples) {
-    Soundfont font = Fixture();
+    Soundfont font = ExampleSoundfont();
     font.lowBytes = true;
     const Bytes source = SoundfontFile(font);
     const ScratchDir scratch;
@@ -161,7 +111,7 @@ void PrintTo(const Damage& damage, std::ostream* out) {
 // The fixture with one change.
 Damage Changed(const char* what, std::function<void(Bytes&)> change) {
     return {what, [change] {
-                Bytes font = SoundfontFile(Fixture());
+                Bytes font = SoundfontFile(ExampleSoundfont());
                 change(font);
                 return font;
             }};
@@ -210,13 +160,13 @@ std::vector<Damage> Damages() {
         Changed("version 3", [](Bytes& f) { Set16(f, Chunk(f, "ifil"), 3); }),
         {"no presets",
          [] {
-             Soundfont font = Fixture();
+             Soundfont font = ExampleSoundfont();
              font.presets.clear();
              return SoundfontFile(font);
          }},
         {"two pianos",
          [] {
-             Soundfont font = Fixture();
+             Soundfont font = ExampleSoundfont();
              font.presets.push_back(font.presets.front());
              return SoundfontFile(font);
          }},

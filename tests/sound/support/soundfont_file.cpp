@@ -95,7 +95,54 @@ Level WriteLevel(const std::vector<Header>& headers, PutHeader putHeader, std::s
     return level;
 }
 
+SoundfontSample ExampleSample(const char* name, double period, std::uint16_t type = 1,
+                              std::uint16_t link = 0) {
+    return {name, SinePoints(400, period), 100, 300, 60, type, link};
+}
+
+SoundfontZone Zone(std::vector<Generator> generators) {
+    return {std::move(generators), {}};
+}
+
 } // namespace
+
+Soundfont ExampleSoundfont() {
+    Soundfont font;
+    font.samples = {ExampleSample("PianoLow", 40),
+                    ExampleSample("PianoHigh", 20),
+                    ExampleSample("PianoSoft", 25),
+                    ExampleSample("StringsLeft", 30, 4, 4),
+                    ExampleSample("StringsRight", 31, 2, 3),
+                    ExampleSample("Kick", 90),
+                    ExampleSample("Snare", 12),
+                    ExampleSample("Bell", 15)};
+    SoundfontZone loud = Zone({{KeyRangeGenerator, Range(60, 127)},
+                               {VelRangeGenerator, Range(64, 127)},
+                               {SampleIdGenerator, 1}});
+    // Velocity to filter cutoff, which the cut font must carry along.
+    loud.modulators.push_back({0x0002, 8, static_cast<std::uint16_t>(-2400), 0, 0});
+    font.instruments = {
+        {"Piano",
+         {Zone({{PanGenerator, 100}}),
+          Zone({{KeyRangeGenerator, Range(0, 59)}, {SampleIdGenerator, 0}}),
+          Zone({{KeyRangeGenerator, Range(60, 127)},
+                {VelRangeGenerator, Range(0, 63)},
+                {SampleIdGenerator, 2}}),
+          loud}},
+        {"Strings", {Zone({{SampleIdGenerator, 3}})}},
+        {"Drums",
+         {Zone({{KeyRangeGenerator, Range(36, 36)}, {SampleIdGenerator, 5}}),
+          Zone({{KeyRangeGenerator, Range(38, 38)}, {SampleIdGenerator, 6}})}},
+        {"Bell", {Zone({{SampleIdGenerator, 7}})}},
+    };
+    font.presets = {
+        {"Piano", 0, 0, {Zone({{InstrumentGenerator, 0}})}},
+        {"Strings", 0, 48, {Zone({{PanGenerator, 50}}), Zone({{InstrumentGenerator, 1}})}},
+        {"Bell", 0, 14, {Zone({{InstrumentGenerator, 3}})}},
+        {"Drums", 128, 0, {Zone({{InstrumentGenerator, 2}})}},
+    };
+    return font;
+}
 
 std::vector<std::uint8_t> SoundfontFile(const Soundfont& font) {
     Bytes version;

@@ -61,6 +61,12 @@ struct Soundfont {
     bool lowBytes = false;
 };
 
+// A small font: a piano split by key and, above middle C, by velocity, with
+// a global zone and a modulator; strings in bank 0 with a global zone, a
+// stereo pair of which a zone plays the left half only; a drum kit of two
+// keys; a bell. Eight samples of 400 points, each a sine.
+Soundfont ExampleSoundfont();
+
 // The SF2 file: each sample followed by 46 zero points, every list ended
 // by its terminal record.
 std::vector<std::uint8_t> SoundfontFile(const Soundfont& font);
