@@ -9,7 +9,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace fifteen {
@@ -21,9 +23,10 @@ constexpr double MusicGain = 0.5;
 // The cut fonts FluidSynth may open at the moment, by the names they are
 // loaded under. Its loader's open callback has no user data, so they are
 // found here.
+using FontMap = std::map<std::string, std::span<const std::uint8_t>, std::less<>>;
 std::mutex FontsMutex;
-std::map<std::string, std::span<const std::uint8_t>>& Fonts() {
-    static std::map<std::string, std::span<const std::uint8_t>> fonts;
+FontMap& Fonts() {
+    static FontMap fonts;
     return fonts;
 }
 
@@ -33,13 +36,14 @@ struct Cursor {
     fluid_long_long_t at = 0;
 };
 
-// Only our own names, which no file can have (nothing lies under
-// /dev/null); anything else is left to the loader of files.
+// The loader's callbacks, called from C: none of them may throw. It opens
+// only our own names, which no file can have (nothing lies under
+// /dev/null), and leaves anything else to the loader of files.
 void* OpenFont(const char* name) {
     std::lock_guard lock(FontsMutex);
-    const auto found = Fonts().find(name);
+    const auto found = Fonts().find(std::string_view(name));
     if (found == Fonts().end()) return nullptr;
-    return new Cursor{found->second};
+    return new (std::nothrow) Cursor{found->second};
 }
 
 int ReadFont(void* buffer, fluid_long_long_t count, void* handle) {
