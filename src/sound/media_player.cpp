@@ -1,6 +1,7 @@
 #include "audio_output.h"
 #include "music_checks.h"
 #include "packed_pass.h"
+#include "piece_soundfont.h"
 #include "sound.h"
 
 #include <algorithm>
@@ -39,8 +40,6 @@ void SilenceFluidLog() {
         fluid_set_log_function(level, nullptr, nullptr);
 }
 
-constexpr double MusicGain = 0.5;
-
 enum class SynthStart { Started, NoSynth, NoSoundfont };
 
 // A synthesizer set up for the game's music, its soundfont loaded when
@@ -51,21 +50,16 @@ struct ReadySynth {
     SynthPtr synth;
 };
 
-ReadySynth StartSynth(const std::string& soundfont) {
+ReadySynth StartSynth(const CheckedMusic& music) {
     SilenceFluidLog();
     ReadySynth ready;
-    ready.settings.reset(new_fluid_settings());
+    ready.settings.reset(NewMusicSettings());
     if (!ready.settings) return ready;
-    fluid_settings_setstr(ready.settings.get(), "player.timing-source", "sample");
-    fluid_settings_setint(ready.settings.get(), "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(ready.settings.get(), "synth.sample-rate", AudioOutput::Rate);
-    // The synthesizer's default gain leaves a General MIDI piece far below
-    // the cues; this brings it up to a background level without clipping.
-    fluid_settings_setnum(ready.settings.get(), "synth.gain", MusicGain);
     ready.synth.reset(new_fluid_synth(ready.settings.get()));
     if (!ready.synth) return ready;
     ++Synthesizers;
-    if (fluid_synth_sfload(ready.synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
+    if (LoadPieceSoundfont(ready.synth.get(), ready.settings.get(), music.midi, music.soundfont) ==
+        SoundfontLoad::Failed) {
         ready.synth.reset();
         ready.result = SynthStart::NoSoundfont;
         return ready;
@@ -150,7 +144,7 @@ class SynthMusic final : public StartedMusic {
 // soundfont, far more for a large one, then the output's open.
 SynthMusic::SynthMusic(CheckedMusic music, std::function<void()> ended)
     : music_(std::move(music)), ended_(std::move(ended)) {
-    ReadySynth ready = StartSynth(music_.soundfont);
+    ReadySynth ready = StartSynth(music_);
     if (ready.result != SynthStart::Started)
         throw EMCIDeviceError(OpenFailure(
             music_.fileName, ready.result == SynthStart::NoSoundfont

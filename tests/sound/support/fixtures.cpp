@@ -63,9 +63,13 @@ std::vector<std::uint8_t> WaveFile(const std::vector<std::int16_t>& samples) {
 }
 
 void MidiTrack::Event(std::uint32_t tick, std::initializer_list<std::uint8_t> bytes) {
+    Event(tick, std::vector<std::uint8_t>(bytes));
+}
+
+void MidiTrack::Event(std::uint32_t tick, const std::vector<std::uint8_t>& bytes) {
     sounds::PutVarLength(bytes_, tick - last_);
     last_ = tick;
-    bytes_.insert(bytes_.end(), bytes);
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
 }
 
 void MidiTrack::Tempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter) {

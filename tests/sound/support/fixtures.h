@@ -16,6 +16,7 @@ std::vector<std::uint8_t> WaveFile(const std::vector<std::int16_t>& samples);
 class MidiTrack {
   public:
     void Event(std::uint32_t tick, std::initializer_list<std::uint8_t> bytes);
+    void Event(std::uint32_t tick, const std::vector<std::uint8_t>& bytes);
     void Tempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter);
     void End(std::uint32_t tick);
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }

@@ -1,0 +1,28 @@
+// The music's synthesizer settings and its soundfont: cut down to what the
+// piece plays where that can be done (soundfont_trim), and then handed to
+// FluidSynth from memory and loaded whole at once; otherwise the file by
+// its name, its samples loaded as presets select them, as it always was.
+#pragma once
+
+#include <cstdint>
+#include <fluidsynth.h>
+#include <span>
+#include <string>
+
+namespace fifteen {
+
+// Settings for the game's synthesizer, or null.
+fluid_settings_t* NewMusicSettings();
+
+enum class SoundfontLoad { Failed, Whole, Trimmed };
+
+// Loads the soundfont for `midi` into `synth`, made with `settings`, and
+// selects presets on every channel.
+SoundfontLoad LoadPieceSoundfont(fluid_synth_t* synth, fluid_settings_t* settings,
+                                 std::span<const std::uint8_t> midi, const std::string& soundfont);
+
+// The whole file by name, with dynamic sample loading.
+SoundfontLoad LoadWholeSoundfont(fluid_synth_t* synth, fluid_settings_t* settings,
+                                 const std::string& soundfont);
+
+} // namespace fifteen

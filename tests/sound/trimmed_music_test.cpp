@@ -1,0 +1,184 @@
+// The soundfont cut down to the piece sounds exactly as the whole one: the
+// same piece rendered by FluidSynth from the whole font, loaded by name as
+// the game always did, and from the cut one, sample for sample.
+#include "row_name.h"
+#include "sound/midi_timing.h"
+#include "sound/music_checks.h"
+#include "sound/piece_soundfont.h"
+#include "sound/played_notes.h"
+#include "sound/sound_files.h"
+#include "sound/soundfont_trim.h"
+#include "support/fixtures.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+
+namespace fifteen {
+namespace {
+
+using Samples = std::vector<std::int16_t>;
+
+std::vector<std::uint8_t> GamePiece() {
+    std::ifstream file(std::string(FIFTEEN_DATA_DIR) + "/" + MusicFile, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Eight seconds of a piano that no program change chose, at four
+// velocities; a violin from a bank the fonts lack; a drum kit they may
+// lack, with a bank select it ignores; a flute; and a guitar chosen in one
+// track and played in another.
+std::vector<std::uint8_t> ManyPrograms() {
+    using test::MidiTrack;
+    MidiTrack tempo;
+    tempo.Tempo(0, 500000);
+    tempo.End(7680);
+    MidiTrack piano;
+    const std::uint8_t velocities[] = {30, 64, 100, 127};
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        piano.Event(i * 960, {0x90, static_cast<std::uint8_t>(36 + 7 * i), velocities[i % 4]});
+        piano.Event(i * 960 + 900, {0x80, static_cast<std::uint8_t>(36 + 7 * i), 0});
+    }
+    piano.End(7680);
+    MidiTrack violin;
+    violin.Event(0, {0xB1, 0, 3});
+    violin.Event(0, {0xC1, 40});
+    violin.Event(480, {0x91, 67, 50});
+    violin.Event(2400, {0x81, 67, 0});
+    violin.Event(2880, {0x91, 79, 110});
+    violin.Event(5760, {0x81, 79, 0});
+    violin.End(7680);
+    MidiTrack drums;
+    drums.Event(0, {0xB9, 0, 8});
+    drums.Event(0, {0xC9, 25});
+    const std::uint8_t keys[] = {36, 38, 42, 46, 49};
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        drums.Event(i * 240, {0x99, keys[i % 5], static_cast<std::uint8_t>(40 + 3 * i)});
+        drums.Event(i * 240 + 120, {0x89, keys[i % 5], 0});
+    }
+    drums.End(7680);
+    MidiTrack flute;
+    flute.Event(0, {0xC2, 73});
+    flute.Event(0, {0xC3, 24});
+    flute.Event(1920, {0x92, 84, 90});
+    flute.Event(4800, {0x82, 84, 0});
+    flute.End(7680);
+    MidiTrack guitar;
+    guitar.Event(960, {0x93, 52, 100});
+    guitar.Event(3840, {0x83, 52, 0});
+    guitar.End(7680);
+    return test::MidiFile(480, {tempo, piano, violin, drums, flute, guitar});
+}
+
+struct Rendered {
+    SoundfontLoad load = SoundfontLoad::Failed;
+    Samples samples;
+};
+
+// The piece as the game's synthesizer renders it, from `startMs` on: a play
+// from later than the start renders a first block unheard and without
+// notes, in which the player reads the file, and then seeks.
+Rendered Render(const std::string& soundfont, const std::vector<std::uint8_t>& midi, int startMs,
+                bool trimmed) {
+    Rendered rendered;
+    const std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> settings(
+        NewMusicSettings(), &delete_fluid_settings);
+    const std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth(
+        new_fluid_synth(settings.get()), &delete_fluid_synth);
+    rendered.load = trimmed ? LoadPieceSoundfont(synth.get(), settings.get(), midi, soundfont)
+                            : LoadWholeSoundfont(synth.get(), settings.get(), soundfont);
+    if (rendered.load == SoundfontLoad::Failed) return rendered;
+    const std::unique_ptr<fluid_player_t, decltype(&delete_fluid_player)> player(
+        new_fluid_player(synth.get()), &delete_fluid_player);
+    struct Loading {
+        fluid_synth_t* synth;
+        bool loading = true;
+    } loading{synth.get()};
+    fluid_player_set_playback_callback(
+        player.get(),
+        [](void* data, fluid_midi_event_t* event) {
+            auto* state = static_cast<Loading*>(data);
+            const bool noteOn = fluid_midi_event_get_type(event) == 0x90 &&
+                                fluid_midi_event_get_velocity(event) > 0;
+            if (state->loading && noteOn) return FLUID_OK;
+            return fluid_synth_handle_midi_event(state->synth, event);
+        },
+        &loading);
+    fluid_player_add_mem(player.get(), midi.data(), midi.size());
+    fluid_player_play(player.get());
+    Samples block(2 * 1024);
+    if (startMs > 0) {
+        fluid_synth_write_s16(synth.get(), 64, block.data(), 0, 2, block.data(), 1, 2);
+        fluid_player_seek(player.get(), static_cast<int>(MidiTiming::Parse(midi)->TickAt(startMs)));
+    }
+    loading.loading = false;
+    // The player is done once the notes have rung out, a little after the
+    // piece's end; two minutes is past the end of either piece.
+    for (int blocks = 0; blocks < 120 * 44100 / 1024; ++blocks) {
+        if (fluid_player_get_status(player.get()) == FLUID_PLAYER_DONE) break;
+        fluid_synth_write_s16(synth.get(), 1024, block.data(), 0, 2, block.data(), 1, 2);
+        rendered.samples.insert(rendered.samples.end(), block.begin(), block.end());
+    }
+    return rendered;
+}
+
+struct RenderCase {
+    const char* what;
+    const char* soundfont;
+    std::vector<std::uint8_t> (*piece)();
+    int startMs;
+};
+
+void PrintTo(const RenderCase& render, std::ostream* out) {
+    *out << render.what;
+}
+
+class TrimmedSoundfont : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(TrimmedSoundfont, SoundsAsTheWholeFontSampleForSample) {
+    const std::string soundfont = std::string(SoundfontFolder) + "/" + GetParam().soundfont;
+    if (!std::filesystem::exists(soundfont)) GTEST_SKIP() << soundfont << " is not installed";
+    const auto midi = GetParam().piece();
+    const Rendered whole = Render(soundfont, midi, GetParam().startMs, false);
+    const Rendered trimmed = Render(soundfont, midi, GetParam().startMs, true);
+    ASSERT_EQ(whole.load, SoundfontLoad::Whole);
+    ASSERT_EQ(trimmed.load, SoundfontLoad::Trimmed);
+
+    // Most of it is heard: equal silence would prove nothing.
+    const auto heard = std::count_if(whole.samples.begin(), whole.samples.end(),
+                                     [](std::int16_t sample) { return std::abs(sample) > 100; });
+    EXPECT_GT(heard, static_cast<std::ptrdiff_t>(whole.samples.size() / 4));
+    ASSERT_EQ(trimmed.samples.size(), whole.samples.size());
+    const auto [wholeAt, trimmedAt] =
+        std::mismatch(whole.samples.begin(), whole.samples.end(), trimmed.samples.begin());
+    EXPECT_EQ(wholeAt, whole.samples.end())
+        << "first differs at frame " << (wholeAt - whole.samples.begin()) / 2 << ": " << *wholeAt
+        << " from the whole font, " << *trimmedAt << " from the cut one";
+
+    // And it is much the smaller font.
+    const auto notes = ScanPlayedNotes(midi);
+    ASSERT_TRUE(notes);
+    const auto font = TrimSoundfont(soundfont, *notes);
+    ASSERT_TRUE(font);
+    EXPECT_LT(font->size(), std::filesystem::file_size(soundfont) / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, TrimmedSoundfont,
+    ::testing::Values(RenderCase{"TimGM6mb, the game's piece whole", "TimGM6mb.sf2", &GamePiece, 0},
+                      RenderCase{"TimGM6mb, the game's piece from where it starts", "TimGM6mb.sf2",
+                                 &GamePiece, MusicLoopStartMs},
+                      RenderCase{"TimGM6mb, many programs, banks and velocities", "TimGM6mb.sf2",
+                                 &ManyPrograms, 0},
+                      RenderCase{"FluidR3, the game's piece whole", "FluidR3_GM.sf2", &GamePiece,
+                                 0},
+                      RenderCase{"FluidR3, the game's piece from where it starts", "FluidR3_GM.sf2",
+                                 &GamePiece, MusicLoopStartMs},
+                      RenderCase{"FluidR3, many programs, banks and velocities", "FluidR3_GM.sf2",
+                                 &ManyPrograms, 0}),
+    test::RowNameFromWhat());
+
+} // namespace
+} // namespace fifteen
