@@ -505,21 +505,13 @@ std::optional<std::vector<std::uint8_t>> TrimSoundfont(const std::string& path,
     }
     if (points > 0x7FFFFFFFu) return std::nullopt;
 
-    // The sample data: each kept sample's points as FluidSynth took them,
-    // then 46 zero points.
+    // The kept samples' headers, each sample moved to where it lies in the
+    // cut font's sample data.
     const SampleData& data = top->samples;
-    Bytes smpl;
-    Bytes sm24;
     Bytes sampleHeaders;
     for (const KeptSample& sample : kept) {
         const auto record = shdr.subspan(sample.index * SampleRecord, SampleRecord);
         const std::uint64_t start = U32(record, 20);
-        if (!file.Read(data.points16At + 2 * start, 2 * sample.points, smpl)) return std::nullopt;
-        smpl.resize(smpl.size() + 2 * TrailingPoints, 0);
-        if (data.points24At) {
-            if (!file.Read(*data.points24At + start, sample.points, sm24)) return std::nullopt;
-            sm24.resize(sm24.size() + TrailingPoints, 0);
-        }
         sampleHeaders.insert(sampleHeaders.end(), record.begin(), record.begin() + NameBytes);
         Put32(sampleHeaders, sample.at);
         Put32(sampleHeaders, sample.at + sample.points);
@@ -530,7 +522,6 @@ std::optional<std::vector<std::uint8_t>> TrimSoundfont(const std::string& path,
         Put16(sampleHeaders, type == MonoSample ? 0 : sampleNumbers.at(U16(record, 42)));
         Put16(sampleHeaders, type);
     }
-    sm24.resize(sm24.size() + sm24.size() % 2, 0);
     Bytes terminalSample(SampleRecord, 0);
     std::memcpy(terminalSample.data(), "EOS", 3);
     sampleHeaders.insert(sampleHeaders.end(), terminalSample.begin(), terminalSample.end());
@@ -554,20 +545,45 @@ std::optional<std::vector<std::uint8_t>> TrimSoundfont(const std::string& path,
           {"igen", &instrumentChunks.gens},
           {"shdr", &sampleHeaders}})
         PutChunk(hydra, tag, *body);
-    Bytes sdta;
-    PutTag(sdta, "sdta");
-    PutChunk(sdta, "smpl", smpl);
-    if (data.points24At) PutChunk(sdta, "sm24", sm24);
     Bytes info;
     PutTag(info, "INFO");
     info.insert(info.end(), top->info.begin(), top->info.end());
 
+    // The font is written into room taken once for all of it, the sample
+    // data read straight into its place: the samples are its bulk, and the
+    // synthesizer makes a copy of its own as it loads them.
+    const std::uint64_t smplBytes = 2 * points;
+    const std::uint64_t sm24Bytes = data.points24At ? points + points % 2 : 0;
+    const std::uint64_t sdtaBytes = 4 + 8 + smplBytes + (data.points24At ? 8 + sm24Bytes : 0);
     Bytes font;
+    font.reserve(12 + 8 + info.size() + 8 + sdtaBytes + 8 + hydra.size());
     PutTag(font, "RIFF");
-    Put32(font, 4 + 3 * 8 + info.size() + sdta.size() + hydra.size());
+    Put32(font, 4 + 3 * 8 + info.size() + sdtaBytes + hydra.size());
     PutTag(font, "sfbk");
     PutChunk(font, "LIST", info);
-    PutChunk(font, "LIST", sdta);
+    PutTag(font, "LIST");
+    Put32(font, sdtaBytes);
+    PutTag(font, "sdta");
+    // Each kept sample's points as FluidSynth took them, then 46 zero points.
+    PutTag(font, "smpl");
+    Put32(font, smplBytes);
+    for (const KeptSample& sample : kept) {
+        const std::uint64_t start =
+            U32(shdr.subspan(sample.index * SampleRecord, SampleRecord), 20);
+        if (!file.Read(data.points16At + 2 * start, 2 * sample.points, font)) return std::nullopt;
+        font.resize(font.size() + 2 * TrailingPoints, 0);
+    }
+    if (data.points24At) {
+        PutTag(font, "sm24");
+        Put32(font, sm24Bytes);
+        for (const KeptSample& sample : kept) {
+            const std::uint64_t start =
+                U32(shdr.subspan(sample.index * SampleRecord, SampleRecord), 20);
+            if (!file.Read(*data.points24At + start, sample.points, font)) return std::nullopt;
+            font.resize(font.size() + TrailingPoints, 0);
+        }
+        font.resize(font.size() + points % 2, 0);
+    }
     PutChunk(font, "LIST", hydra);
     return font;
 }
