@@ -62,13 +62,21 @@ class BitReader {
         Consume(bits);
         return value;
     }
-    // The ones before the next zero, which is consumed too; at most `limit`
-    // ones, and then no zero is consumed.
-    int Ones(int limit) {
+    // A value written by PutResidual with `parameter`: its quotient's ones,
+    // their closing zero and its remainder fit in one filled window, which
+    // is read once for all of them.
+    std::uint32_t Residual(int parameter) {
         Refill();
-        const int ones = std::min(std::countl_one(window_), limit);
-        Consume(ones < limit ? ones + 1 : ones);
-        return ones;
+        const int ones = std::countl_one(window_);
+        if (ones >= EscapeOnes) {
+            Consume(EscapeOnes);
+            return Get(32);
+        }
+        const std::uint64_t rest = window_ << (ones + 1);
+        const std::uint32_t remainder =
+            parameter == 0 ? 0 : static_cast<std::uint32_t>(rest >> (64 - parameter));
+        Consume(ones + 1 + parameter);
+        return (static_cast<std::uint32_t>(ones) << parameter) | remainder;
     }
 
   private:
@@ -175,19 +183,39 @@ void UnpackChannel(BitReader& in, std::vector<std::int32_t>& x) {
         const std::size_t count = std::min(PartitionSamples, x.size() - first);
         const std::uint32_t parameterBits = in.Get(5);
         if (parameterBits == ZeroPartition) {
-            for (std::size_t i = first; i < first + count; ++i)
-                x[i] = Predict(x.data(), i, order);
+            std::fill_n(x.begin() + static_cast<std::ptrdiff_t>(first), count, 0);
             continue;
         }
         const int parameter = static_cast<int>(parameterBits);
-        for (std::size_t i = first; i < first + count; ++i) {
-            const int ones = in.Ones(EscapeOnes);
-            const std::uint32_t value =
-                ones == EscapeOnes
-                    ? in.Get(32)
-                    : (static_cast<std::uint32_t>(ones) << parameter) | in.Get(parameter);
-            x[i] = UnZigZag(value) + Predict(x.data(), i, order);
-        }
+        for (std::size_t i = first; i < first + count; ++i)
+            x[i] = UnZigZag(in.Residual(parameter));
+    }
+    // The residuals back into samples: the first few by the orders they
+    // have, the rest in one plain loop of the channel's own order.
+    const std::size_t head = std::min<std::size_t>(static_cast<std::size_t>(order), x.size());
+    for (std::size_t i = 0; i < head; ++i)
+        x[i] += Predict(x.data(), i, order);
+    std::int32_t* v = x.data();
+    const std::size_t n = x.size();
+    switch (order) {
+    case 1:
+        for (std::size_t i = head; i < n; ++i)
+            v[i] += v[i - 1];
+        break;
+    case 2:
+        for (std::size_t i = head; i < n; ++i)
+            v[i] += 2 * v[i - 1] - v[i - 2];
+        break;
+    case 3:
+        for (std::size_t i = head; i < n; ++i)
+            v[i] += 3 * v[i - 1] - 3 * v[i - 2] + v[i - 3];
+        break;
+    case 4:
+        for (std::size_t i = head; i < n; ++i)
+            v[i] += 4 * v[i - 1] - 6 * v[i - 2] + 4 * v[i - 3] - v[i - 4];
+        break;
+    default:
+        break;
     }
 }
 
