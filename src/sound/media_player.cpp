@@ -94,6 +94,10 @@ class SynthMusic final : public StartedMusic {
     // more memory than a synthesizer with its soundfont (about 5 MB a
     // minute). A longer pass is rendered afresh every time.
     static constexpr int LongestKeptSeconds = 120;
+    // How much of the kept pass is unpacked with each block played: the
+    // whole pass in a few seconds after it is kept, at under a millisecond
+    // a block.
+    static constexpr std::size_t UnpackedFramesPerBlock = 8 * PackedPass::BlockFrames;
 
     // The synthesizer's parts, released together once a pass is kept; only
     // ever moved into an empty one, as the parts must go in reverse order.
@@ -109,6 +113,8 @@ class SynthMusic final : public StartedMusic {
     void StartReplay();
     bool RenderPass(Uint8* stream, int frames);
     bool Replay(Uint8* stream, int frames);
+    void Unpack(std::size_t frames);
+    void ReleasePacked();
     bool Render(Uint8* stream, int bytes);
     static void Hook(void* data, Uint8* stream, int bytes);
     static int OnMidiEvent(void* data, fluid_midi_event_t* event);
@@ -133,10 +139,18 @@ class SynthMusic final : public StartedMusic {
     // The samples of the pass being rendered, while it may still be kept.
     std::optional<PackedPass> pass_;
     int passStartMs_ = 0;
-    // The pass rendered once and played again from then on, and where the
-    // play of it stands.
+    // The pass rendered once and played again from then on. It is kept
+    // packed while the synthesizer is alive beside it, then unpacked a
+    // little with every block played: from then on a pass is a plain copy.
+    // The packed blocks are freed as the unpacking passes them.
     std::optional<PackedPass> kept_;
+    std::size_t keptFrames_ = 0;
     int keptStartMs_ = 0;
+    std::vector<std::int16_t> unpacked_;
+    std::optional<PackedPass::Reader> unpacking_;
+    // Where the play of the kept pass stands, and the reader of its packed
+    // blocks while it runs ahead of the unpacking.
+    std::size_t replayFrame_ = 0;
     std::optional<PackedPass::Reader> replay_;
 };
 
@@ -192,7 +206,7 @@ int SynthMusic::PassStartMs(int startMs) const {
 // synthesizer reset, whatever the previous play left behind. On the audio
 // thread, under the lock.
 void SynthMusic::StartPlay() {
-    if (kept_) {
+    if (keptFrames_ > 0) {
         StartReplay();
         return;
     }
@@ -219,7 +233,9 @@ void SynthMusic::StartPlay() {
 // the pass's own start, or one before it.
 void SynthMusic::StartReplay() {
     const double intoPass = std::max(0, PassStartMs(startMs_) - keptStartMs_) / 1000.0;
-    replay_.emplace(*kept_, static_cast<std::size_t>(intoPass * AudioOutput::Rate));
+    replayFrame_ = std::min(static_cast<std::size_t>(intoPass * AudioOutput::Rate), keptFrames_);
+    replay_.reset();
+    ReleasePacked();
     phase_ = Phase::Replaying;
 }
 
@@ -266,21 +282,69 @@ bool SynthMusic::RenderPass(Uint8* stream, int frames) {
     phase_ = Phase::Idle;
     if (pass_) {
         pass_->Finish();
+        keptFrames_ = pass_->Frames();
         kept_ = std::move(pass_);
         pass_.reset();
         keptStartMs_ = passStartMs_;
+        // The room is only claimed here; the pages come as they are filled.
+        unpacked_.reserve(keptFrames_ * AudioOutput::Channels);
+        unpacking_.emplace(*kept_);
         released_ = std::move(synthesizer_);
     }
     return true;
 }
 
+// Unpacks at least `frames` more frames of the kept pass, as far as it goes.
+void SynthMusic::Unpack(std::size_t frames) {
+    if (!unpacking_) return;
+    const std::size_t at = unpacked_.size();
+    const std::size_t count =
+        std::min(frames * AudioOutput::Channels, keptFrames_ * AudioOutput::Channels - at);
+    unpacked_.resize(at + count);
+    unpacked_.resize(at + unpacking_->Read({unpacked_.data() + at, count}));
+    if (unpacking_->AtEnd()) unpacking_.reset();
+    ReleasePacked();
+}
+
+// Frees the packed blocks no reader needs any more: all of them once the
+// pass is unpacked and the play reads only the plain samples.
+void SynthMusic::ReleasePacked() {
+    if (!kept_) return;
+    if (!unpacking_ && !replay_) {
+        kept_.reset();
+        return;
+    }
+    std::size_t needed = unpacking_ ? unpacking_->Block() : keptFrames_;
+    if (replay_) needed = std::min(needed, replay_->Block());
+    kept_->Release(needed);
+}
+
 // Copies the next block of the kept pass; true when it ended the play.
 bool SynthMusic::Replay(Uint8* stream, int frames) {
+    Unpack(UnpackedFramesPerBlock);
     const std::size_t wanted = static_cast<std::size_t>(frames) * AudioOutput::Channels;
+    const std::size_t at = replayFrame_ * AudioOutput::Channels;
     auto* samples = reinterpret_cast<std::int16_t*>(stream);
-    const std::size_t count = replay_->Read({samples, wanted});
+    std::size_t count = 0;
+    if (at < unpacked_.size() || !unpacking_) {
+        // Unpacked this far: the rest of the block is unpacked now if need
+        // be, and the packed blocks behind are no longer read.
+        const std::size_t missing = at + wanted - std::min(at + wanted, unpacked_.size());
+        Unpack((missing + AudioOutput::Channels - 1) / AudioOutput::Channels);
+        count = std::min(wanted, unpacked_.size() - std::min(at, unpacked_.size()));
+        std::copy_n(unpacked_.begin() + static_cast<std::ptrdiff_t>(at), count, samples);
+        if (replay_) {
+            replay_.reset();
+            ReleasePacked();
+        }
+    } else {
+        if (!replay_) replay_.emplace(*kept_, replayFrame_);
+        count = replay_->Read({samples, wanted});
+        ReleasePacked();
+    }
     std::fill(samples + count, samples + wanted, std::int16_t{0});
-    if (!replay_->AtEnd()) return false;
+    replayFrame_ += count / AudioOutput::Channels;
+    if (replayFrame_ < keptFrames_) return false;
     phase_ = Phase::Idle;
     return true;
 }

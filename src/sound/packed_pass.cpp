@@ -37,7 +37,6 @@ class BitWriter {
     }
     std::vector<std::uint8_t> Take() {
         if (count_ > 0) Put(0, 8 - count_);
-        bytes_.shrink_to_fit();
         return std::move(bytes_);
     }
 
@@ -249,11 +248,10 @@ void PackedPass::Finish() {
         *channel = std::vector<std::int32_t>();
 }
 
-std::size_t PackedPass::PackedBytes() const {
-    std::size_t bytes = 0;
-    for (const auto& block : blocks_)
-        bytes += block.size();
-    return bytes;
+void PackedPass::Release(std::size_t block) {
+    const std::size_t chunks = block < blocks_.size() ? blocks_[block].chunk : chunks_.size();
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+        chunks_[chunk].reset();
 }
 
 void PackedPass::PackBlock(std::span<const std::int16_t> samples) {
@@ -296,7 +294,16 @@ void PackedPass::PackBlock(std::span<const std::int16_t> samples) {
         PackChannel(out, side, s.order);
         break;
     }
-    blocks_.push_back(out.Take());
+    const std::vector<std::uint8_t> bytes = out.Take();
+    if (chunks_.empty() || chunkUsed_ + bytes.size() > ChunkBytes) {
+        chunks_.push_back(
+            std::make_unique_for_overwrite<std::uint8_t[]>(std::max(ChunkBytes, bytes.size())));
+        chunkUsed_ = 0;
+    }
+    std::copy(bytes.begin(), bytes.end(), chunks_.back().get() + chunkUsed_);
+    blocks_.push_back({chunks_.size() - 1, chunkUsed_, bytes.size()});
+    chunkUsed_ += bytes.size();
+    packedBytes_ += bytes.size();
 }
 
 PackedPass::Reader::Reader(const PackedPass& pass, std::size_t frame)
@@ -328,7 +335,9 @@ std::size_t PackedPass::Reader::Read(std::span<std::int16_t> samples) {
 }
 
 void PackedPass::Reader::Unpack(std::size_t block) {
-    BitReader in(pass_->blocks_[block]);
+    const Place& place = pass_->blocks_[block];
+    assert(pass_->chunks_[place.chunk] && "a block read after its release");
+    BitReader in({pass_->chunks_[place.chunk].get() + place.offset, place.bytes});
     const std::size_t frames = std::min<std::size_t>(in.Get(16), BlockFrames);
     const auto pairing = static_cast<Pairing>(in.Get(2));
     auto& first = first_;

@@ -7,11 +7,15 @@
 // of channels is stored as left/right, left/side, side/right or mid/side,
 // whichever is smallest, each channel as the residual of the best of five
 // fixed polynomial predictors, Rice-coded in partitions of its own
-// parameter. Plain C++, so that the packing can be tested on its own.
+// parameter. The packed blocks lie in chunks of ChunkBytes, large enough
+// that the allocator maps each of its own, so that a chunk released goes
+// back to the system at once. Plain C++, so that the packing can be tested
+// on its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +24,7 @@ namespace fifteen {
 class PackedPass {
   public:
     static constexpr std::size_t BlockFrames = 4096;
+    static constexpr std::size_t ChunkBytes = 256 * 1024;
 
     // Adds whole stereo frames to the end of the pass.
     void Append(std::span<const std::int16_t> samples);
@@ -28,7 +33,10 @@ class PackedPass {
     void Finish();
     std::size_t Frames() const { return frames_; }
     // The room the packed samples take.
-    std::size_t PackedBytes() const;
+    std::size_t PackedBytes() const { return packedBytes_; }
+    // Frees the chunks that hold only blocks before `block`: no reader may
+    // read those blocks again.
+    void Release(std::size_t block);
 
     // Reads a finished pass from a frame of it on, unpacking a block at a
     // time. The pass must outlive its readers.
@@ -39,6 +47,8 @@ class PackedPass {
         // wrote, fewer than asked only at the end of the pass.
         std::size_t Read(std::span<std::int16_t> samples);
         bool AtEnd() const;
+        // The block it holds unpacked; it reads only this one and later ones.
+        std::size_t Block() const { return block_; }
 
       private:
         void Unpack(std::size_t block);
@@ -55,7 +65,15 @@ class PackedPass {
   private:
     void PackBlock(std::span<const std::int16_t> samples);
 
-    std::vector<std::vector<std::uint8_t>> blocks_;
+    struct Place {
+        std::size_t chunk;
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    std::size_t chunkUsed_ = 0;
+    std::vector<Place> blocks_;
+    std::size_t packedBytes_ = 0;
     std::vector<std::int16_t> waiting_;
     // The four ways of storing a block's channels, kept between blocks.
     std::vector<std::int32_t> left_, right_, mid_, side_;

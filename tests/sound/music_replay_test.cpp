@@ -68,6 +68,55 @@ TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
     EXPECT_GT(test::Rms(recording, first + *length, first + *length + test::Rate / 2), 200.0);
 }
 
+// A play that starts inside the kept pass while it is still being unpacked
+// begins at that sample of it: read from the packed samples ahead of the
+// unpacking, then from the unpacked ones once the unpacking has caught up.
+TEST(MusicReplay, APlayFromInsideTheKeptPassStartsAtThatSampleOfIt) {
+    test::ScratchAudio scratch(false);
+    constexpr double PassSeconds = 12;
+    constexpr int IntoPassMs = 6000;
+    scratch.Write(MusicFile, test::SimplePiece({{9.0, 3.0}, {12.5, 2.3}, {14.9, 1.0}, {16.0, 4.5}},
+                                               9.0 + PassSeconds));
+    test::Notifications ended;
+    {
+        MediaPlayer player;
+        int plays = 0;
+        player.SetOnNotify([&, count = ended.Callback()] {
+            count();
+            if (++plays > 1) return;
+            player.SetStartPosition(MusicLoopStartMs + IntoPassMs);
+            player.Play();
+        });
+        player.Open(MusicFile);
+        player.SetStartPosition(MusicLoopStartMs);
+        player.Play();
+        ASSERT_TRUE(ended.WaitFor(2, 60s));
+    }
+    const auto recording = scratch.Recording();
+    std::size_t first = 0;
+    while (first < recording.size() && recording[first] == 0)
+        ++first;
+    first /= 2;
+    // Where the pass's samples from IntoPassMs on come again, searched from
+    // where the first pass ends.
+    const std::size_t from = first + IntoPassMs * test::Rate / 1000;
+    const std::size_t stretch = 3 * test::Rate;
+    ASSERT_GT(test::Rms(recording, from, from + 4096), 200.0) << "no note to find it by";
+    const auto same = [&](std::size_t at, std::size_t frames) {
+        return at * 2 + frames * 2 <= recording.size() &&
+               std::equal(recording.begin() + static_cast<std::ptrdiff_t>(from * 2),
+                          recording.begin() + static_cast<std::ptrdiff_t>((from + frames) * 2),
+                          recording.begin() + static_cast<std::ptrdiff_t>(at * 2));
+    };
+    const auto passFrames = static_cast<std::size_t>(PassSeconds * test::Rate);
+    std::optional<std::size_t> again;
+    for (std::size_t at = first + passFrames - test::Rate;
+         !again && at < first + passFrames + test::Rate; ++at)
+        if (same(at, 4096)) again = at;
+    ASSERT_TRUE(again.has_value()) << "the second play does not start at the pass's sample";
+    EXPECT_TRUE(same(*again, stretch)) << "the second play strays from the pass";
+}
+
 TEST(MusicReplay, AnOpenMusicIsExactSilenceUntilItsFirstPlay) {
     // In real time: the recording is read while the output still writes it.
     test::ScratchAudio scratch;

@@ -100,5 +100,18 @@ TEST(PackedPass, TakesUnderHalfTheRoomOfMusicAndLittleMoreOfNoise) {
     EXPECT_LT(Pack(Signal("noise", frames)).PackedBytes(), plain * 103 / 100);
 }
 
+// The blocks after those released read as before: noise packs to
+// about a block's worth of bytes a block, so it spans many chunks.
+TEST(PackedPass, ReadsOnAfterTheBlocksBeforeAreReleased) {
+    const std::size_t blocks = 3 * PackedPass::ChunkBytes / (Block * 4) + 4;
+    const auto samples = Signal("noise", blocks * Block);
+    PackedPass pass = Pack(samples);
+    const std::size_t kept = blocks - 3;
+    pass.Release(kept);
+    const std::vector<std::int16_t> expected(
+        samples.begin() + static_cast<std::ptrdiff_t>(2 * kept * Block), samples.end());
+    EXPECT_EQ(ReadAll(pass, kept * Block, 1024), expected);
+}
+
 } // namespace
 } // namespace fifteen
