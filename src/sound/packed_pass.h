@@ -24,7 +24,7 @@ namespace fifteen {
 class PackedPass {
   public:
     static constexpr std::size_t BlockFrames = 4096;
-    static constexpr std::size_t ChunkBytes = 256 * 1024;
+    static constexpr std::size_t ChunkBytes = std::size_t{256} << 10;
 
     // Adds whole stereo frames to the end of the pass.
     void Append(std::span<const std::int16_t> samples);
