@@ -172,7 +172,8 @@ std::vector<Damage> Damages() {
          }},
         {"no soundfont",
          [] {
-             return Bytes{'h', 'e', 'l', 'l', 'o'};
+             const Bytes text = {'h', 'e', 'l', 'l', 'o'};
+             return text;
          }},
     };
 }
