@@ -1,5 +1,6 @@
 #include "sound/packed_pass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>

@@ -5,6 +5,7 @@
 #include "sound/soundfont_trim.h"
 #include "support/soundfont_file.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

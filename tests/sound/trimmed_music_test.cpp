@@ -10,6 +10,7 @@
 #include "sound/soundfont_trim.h"
 #include "support/fixtures.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>

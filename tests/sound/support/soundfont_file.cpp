@@ -1,5 +1,6 @@
 #include "soundfont_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
