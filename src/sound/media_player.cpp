@@ -337,9 +337,10 @@ bool SynthMusic::Replay(Uint8* stream, int frames) {
             replay_.reset();
             ReleasePacked();
         }
-    } else {
-        if (!replay_) replay_.emplace(*kept_, replayFrame_);
-        count = replay_->Read({samples, wanted});
+    } else if (kept_) {
+        // Ahead of the unpacking, whose packed blocks are all still there.
+        PackedPass::Reader& reader = replay_ ? *replay_ : replay_.emplace(*kept_, replayFrame_);
+        count = reader.Read({samples, wanted});
         ReleasePacked();
     }
     std::fill(samples + count, samples + wanted, std::int16_t{0});

@@ -477,6 +477,7 @@ std::optional<std::vector<std::uint8_t>> TrimSoundfont(const std::string& path,
     // the linked chains they belong to.
     std::set<std::size_t> sampleSet;
     std::vector<std::size_t> toVisit;
+    toVisit.reserve(keptInstruments.targets.size());
     for (const auto& entry : keptInstruments.targets)
         toVisit.push_back(entry.first);
     while (!toVisit.empty()) {
