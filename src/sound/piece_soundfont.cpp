@@ -102,6 +102,13 @@ bool LoadFromMemory(fluid_synth_t* synth, fluid_settings_t* settings,
 
 } // namespace
 
+CutSampleEnd SynthesizerSampleEnd() {
+    int major = 0, minor = 0, micro = 0;
+    fluid_version(&major, &minor, &micro);
+    return major < 2 || (major == 2 && minor < 4) ? CutSampleEnd::AfterTheFollowingPoints
+                                                  : CutSampleEnd::ItsOwnEnd;
+}
+
 fluid_settings_t* NewMusicSettings() {
     fluid_settings_t* settings = new_fluid_settings();
     if (settings == nullptr) return nullptr;
@@ -116,7 +123,7 @@ fluid_settings_t* NewMusicSettings() {
 SoundfontLoad LoadPieceSoundfont(fluid_synth_t* synth, fluid_settings_t* settings,
                                  std::span<const std::uint8_t> midi, const std::string& soundfont) {
     const auto notes = ScanPlayedNotes(midi);
-    auto trimmed = notes ? TrimSoundfont(soundfont, *notes) : std::nullopt;
+    auto trimmed = notes ? TrimSoundfont(soundfont, *notes, SynthesizerSampleEnd()) : std::nullopt;
     if (trimmed && LoadFromMemory(synth, settings, std::move(*trimmed)))
         return SoundfontLoad::Trimmed;
     return LoadWholeSoundfont(synth, settings, soundfont);

@@ -4,12 +4,18 @@
 // its name, its samples loaded as presets select them, as it always was.
 #pragma once
 
+#include "soundfont_trim.h"
+
 #include <cstdint>
 #include <fluidsynth.h>
 #include <span>
 #include <string>
 
 namespace fifteen {
+
+// How the cut samples must end for this FluidSynth to play the cut font as
+// it plays the whole one.
+CutSampleEnd SynthesizerSampleEnd();
 
 // Settings for the game's synthesizer, or null.
 fluid_settings_t* NewMusicSettings();

@@ -395,6 +395,13 @@ struct KeptSample {
     std::uint64_t points;
 };
 
+// Where the cut sample's points end: after all it carries, or where the
+// sample itself ends.
+std::uint64_t CutEnd(const KeptSample& sample, View record, CutSampleEnd end) {
+    if (end == CutSampleEnd::AfterTheFollowingPoints) return sample.at + sample.points;
+    return sample.at + U32(record, 24) - U32(record, 20);
+}
+
 // The points FluidSynth's dynamic loading takes for the sample: from its
 // start to its end and the 46 points after, as far as the sample chunk
 // reaches and then the one point past it. nullopt for a sample that the
@@ -420,8 +427,8 @@ std::optional<std::uint64_t> PointsTaken(View sample, const SampleData& data) {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> TrimSoundfont(const std::string& path,
-                                                       std::span<const PlayedNote> notes) {
+std::optional<std::vector<std::uint8_t>>
+TrimSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSampleEnd end) {
     const SourceFile file(path);
     auto top = ReadTop(file);
     if (!top) return std::nullopt;
@@ -515,7 +522,7 @@ std::optional<std::vector<std::uint8_t>> TrimSoundfont(const std::string& path,
         const std::uint64_t start = U32(record, 20);
         sampleHeaders.insert(sampleHeaders.end(), record.begin(), record.begin() + NameBytes);
         Put32(sampleHeaders, sample.at);
-        Put32(sampleHeaders, sample.at + sample.points);
+        Put32(sampleHeaders, CutEnd(sample, record, end));
         Put32(sampleHeaders, sample.at + U32(record, 28) - start);
         Put32(sampleHeaders, sample.at + U32(record, 32) - start);
         sampleHeaders.insert(sampleHeaders.end(), record.begin() + 36, record.begin() + 42);

@@ -30,7 +30,14 @@ namespace fifteen {
 // data), or the synthesizer's choice could not be followed exactly (two
 // presets of the same bank and program among those chosen, a sample whose
 // loop lies outside it, a sample in ROM).
-std::optional<std::vector<std::uint8_t>> TrimSoundfont(const std::string& path,
-                                                       std::span<const PlayedNote> notes);
+//
+// The cut sample carries the 46 points that follow it in the file either
+// way; `end` says whether its end moves past them. FluidSynth before 2.4
+// plays them as part of the sample when it loads samples as presets select
+// them (the whole font's way), 2.4 and later play each sample to its own end.
+enum class CutSampleEnd { AfterTheFollowingPoints, ItsOwnEnd };
+std::optional<std::vector<std::uint8_t>>
+TrimSoundfont(const std::string& path, std::span<const PlayedNote> notes,
+              CutSampleEnd end = CutSampleEnd::AfterTheFollowingPoints);
 
 } // namespace fifteen

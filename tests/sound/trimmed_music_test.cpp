@@ -161,7 +161,7 @@ TEST_P(TrimmedSoundfont, SoundsAsTheWholeFontSampleForSample) {
     // And it is much the smaller font.
     const auto notes = ScanPlayedNotes(midi);
     ASSERT_TRUE(notes);
-    const auto font = TrimSoundfont(soundfont, *notes);
+    const auto font = TrimSoundfont(soundfont, *notes, SynthesizerSampleEnd());
     ASSERT_TRUE(font);
     EXPECT_LT(font->size(), std::filesystem::file_size(soundfont) / 4);
 }
