@@ -8,10 +8,10 @@
 // one, sample for sample, as the game loads them: the whole font with
 // FluidSynth's dynamic sample loading, which loads each sample with the 46
 // points that follow it in the file (as far as the sample chunk reaches,
-// and one point past its end), plays those points as part of the sample and
-// lets its loop reach into them; the cut font whole, at once. So each kept
-// sample is written with those points as its own, followed by the 46 zero
-// points SF2 asks for.
+// and one point past its end), and before 2.4 plays those points as part
+// of the sample and lets its loop reach into them; the cut font whole, at
+// once. So each kept sample is written with those points, followed by the
+// 46 zero points SF2 asks for.
 #pragma once
 
 #include "played_notes.h"
