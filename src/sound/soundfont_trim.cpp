@@ -473,6 +473,8 @@ TrimSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSam
         }
     }
 
+    // A piece that plays no note has nothing to cut the font down to.
+    if (presetNotes.empty()) return std::nullopt;
     Kept keptPresets;
     for (const auto& [preset, played] : presetNotes)
         KeepZones(presets, preset, played, keptPresets);

@@ -189,6 +189,15 @@ TEST_P(DamagedSoundfont, CannotBeTrimmed) {
 INSTANTIATE_TEST_SUITE_P(Fonts, DamagedSoundfont, ::testing::ValuesIn(Damages()),
                          RowNameFromWhat());
 
+// Nothing is cut for a piece without notes: the font it would give has no
+// preset, which FluidSynth would not load.
+TEST(SoundfontTrim, CutsNothingForAPieceWithoutNotes) {
+    const ScratchDir scratch;
+    const auto path = scratch.Write("font.sf2", SoundfontFile(ExampleSoundfont()));
+    EXPECT_FALSE(TrimSoundfont(path.string(), {}));
+    EXPECT_TRUE(TrimSoundfont(path.string(), Notes));
+}
+
 TEST(SoundfontTrim, ReadsOnlyRegularFiles) {
     const ScratchDir scratch;
     const auto fifo = scratch.Path() / "fifo.sf2";
