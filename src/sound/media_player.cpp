@@ -90,9 +90,10 @@ class SynthMusic final : public StartedMusic {
     // brackets as a pointer type, and 19 does not.
     static constexpr std::size_t LoadingSamples =
         static_cast<std::size_t>(LoadingFrames) * AudioOutput::Channels;
-    // The longest pass whose samples are kept: packed, they then take no
-    // more memory than a synthesizer with its soundfont (about 5 MB a
-    // minute). A longer pass is rendered afresh every time.
+    // The longest pass whose samples are kept: packed while the synthesizer
+    // lives (about 5 MB a minute), then plain (10 MB a minute), they take
+    // less memory than a synthesizer with a large soundfont. A longer pass
+    // is rendered afresh every time.
     static constexpr int LongestKeptSeconds = 120;
     // How much of the kept pass is unpacked with each block played: the
     // whole pass in a few seconds after it is kept, at under a millisecond
