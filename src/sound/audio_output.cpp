@@ -292,20 +292,14 @@ void AudioOutput::PlayAndWait(ChunkPtr chunk) {
         started &&
         done.changed.wait_for(lock, Duration(chunk->alen) + std::chrono::milliseconds(500), ended);
     lock.unlock();
-    if (!started) {
-        // A stalled server: nothing more of SDL's is called on this thread
-        // for it. The output's thread closes it, which returns only once the
+    if (!heard) {
+        // A stalled server, before the cue's first block or in the middle of
+        // it: an output that takes samples, even a lost one, mixes the whole
+        // cue in its time. Nothing more of SDL's is called on this thread for
+        // it. The output's thread closes it, which returns only once the
         // server answers again or is gone, and opens it afresh.
         std::lock_guard giving(device.mutex);
         device.Leave(std::move(chunk));
-        return;
-    }
-    if (!heard) {
-        std::lock_guard halting(device.mutex);
-        if (device.renewing)
-            device.Leave(std::move(chunk));
-        else
-            Mix_HaltChannel(CueChannel);
         return;
     }
     // The mixer is done with the chunk when its last samples enter the

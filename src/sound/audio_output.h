@@ -63,7 +63,8 @@ class AudioOutput {
     // its end. The wait is bounded by the chunk's length plus half a second
     // from the moment the output takes its first samples, and by StartLimit
     // for an output that takes none, so no output can hold the game longer;
-    // one that takes none is given up on and tried again in the background.
+    // one that takes none, or stops taking them before the cue's end, is
+    // given up on and tried again in the background.
     void PlayAndWait(ChunkPtr chunk);
 
     // Installs the music hook (null to remove it), now and on every reopen.

@@ -348,20 +348,34 @@ double SecondsOf(const std::function<void()>& action) {
 }
 
 // A server that hangs, as one stopped with SIGSTOP: its socket stays open
-// and nothing answers on it. It may hang while the game plays, or be hung
-// already when the game first opens its output.
-enum class Stall { WhilePlaying, BeforeTheFirstCue };
+// and nothing answers on it. It may hang while the game plays, in the middle
+// of a cue, or be hung already when the game first opens its output.
+enum class Stall { WhilePlaying, DuringACue, BeforeTheFirstCue };
+
+const char* NameOf(Stall stall) {
+    switch (stall) {
+    case Stall::WhilePlaying:
+        return "WhilePlaying";
+    case Stall::DuringACue:
+        return "DuringACue";
+    case Stall::BeforeTheFirstCue:
+        return "BeforeTheFirstCue";
+    }
+    return "?";
+}
 
 void PrintTo(Stall stall, std::ostream* out) {
-    *out << (stall == Stall::WhilePlaying ? "stalls while playing"
-                                          : "stalled before the first cue");
+    *out << NameOf(stall);
 }
+
+constexpr double LongCueSeconds = 3.0;
 
 class StalledServer : public SoundServerRestart, public testing::WithParamInterface<Stall> {};
 
 TEST_P(StalledServer, IsGivenUpOnceAndHeardAgainOnceItAnswers) {
     scratch_.Write(MusicFile, OrganPiece(30));
     scratch_.Write(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
+    scratch_.Write(WinCueFile, test::WaveFile(test::Tone(CueFrequency, LongCueSeconds)));
     std::optional<WaveCues> cues;
     MediaPlayer music;
     const auto playMusic = [&] {
@@ -370,22 +384,33 @@ TEST_P(StalledServer, IsGivenUpOnceAndHeardAgainOnceItAnswers) {
         music.SetStartPosition(MusicLoopStartMs);
         music.Play();
     };
-    if (GetParam() == Stall::WhilePlaying) {
+    if (GetParam() == Stall::BeforeTheFirstCue) {
+        server_->Freeze();
+        playMusic();
+    } else {
         auto before = Record("before.raw");
         playMusic();
         cues->Play(Cue::Move);
         const Heard heard = Listen(before->Stop());
         ASSERT_GE(heard.cueWindows, 40U) << heard;
-        server_->Freeze();
-    } else {
-        server_->Freeze();
-        playMusic();
     }
 
-    // The first cue gives up on the output; the next ones do not wait for
-    // it again, however long it stays stalled.
-    const std::chrono::duration<double> giveUp = AudioOutput::StartLimit + 500ms;
-    EXPECT_LT(SecondsOf([&] { cues->Play(Cue::Move); }), giveUp.count());
+    // The first cue gives up on the output, also one that the output stops
+    // taking halfway; the next ones do not wait for it again, however long
+    // it stays stalled.
+    if (GetParam() == Stall::DuringACue) {
+        std::thread freezing([&] {
+            std::this_thread::sleep_for(500ms);
+            server_->Freeze();
+        });
+        const double played = SecondsOf([&] { cues->Play(Cue::Win); });
+        freezing.join();
+        EXPECT_LT(played, LongCueSeconds + 1.0);
+    } else {
+        if (GetParam() == Stall::WhilePlaying) server_->Freeze();
+        const std::chrono::duration<double> giveUp = AudioOutput::StartLimit + 500ms;
+        EXPECT_LT(SecondsOf([&] { cues->Play(Cue::Move); }), giveUp.count());
+    }
     for (int click = 0; click < 4; ++click) {
         EXPECT_LT(SecondsOf([&] { cues->Play(Cue::Move); }), CueSeconds + 0.3) << "click " << click;
         std::this_thread::sleep_for(300ms);
@@ -403,10 +428,10 @@ TEST_P(StalledServer, IsGivenUpOnceAndHeardAgainOnceItAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, StalledServer,
-                         testing::Values(Stall::WhilePlaying, Stall::BeforeTheFirstCue),
+                         testing::Values(Stall::WhilePlaying, Stall::DuringACue,
+                                         Stall::BeforeTheFirstCue),
                          [](const testing::TestParamInfo<Stall>& row) {
-                             return row.param == Stall::WhilePlaying ? "WhilePlaying"
-                                                                     : "BeforeTheFirstCue";
+                             return NameOf(row.param);
                          });
 
 // The game ends while the server hangs: the players let go of the output
