@@ -88,7 +88,10 @@ launch_game() {
     fresh_server=''
     wid=''
     local window_pid=''
-    for _ in $(seq 150); do
+    # The game maps its window within a second; a build machine whose cores
+    # are all busy has taken openbox over 10 s to map it, so the wait is long.
+    local until=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$until" ]; do
         if [ ${#game_wrapper[@]} -eq 0 ]; then
             window_pid=$game_pid
         elif [ -z "$window_pid" ]; then
@@ -103,7 +106,7 @@ launch_game() {
     local any wm_state=''
     any=$(xdotool search --pid "$game_pid" 2>/dev/null | tr '\n' ' ' || true)
     [ -n "$wm_pid" ] && { kill -0 "$wm_pid" 2>/dev/null && wm_state=running || wm_state=ended; }
-    fail "no game window appeared within 10 seconds (windows of the game, mapped or not: ${any:-none};" \
+    fail "no game window appeared within 30 seconds (windows of the game, mapped or not: ${any:-none};" \
         "window manager: ${wm_state:-none}${wm_pid:+, said: $(cat "$work/wm.log")}); the game said: $(cat "$work/game.log")"
 }
 

@@ -116,7 +116,7 @@ class SoundServer {
         server_.emplace(pulseaudio_,
                         std::vector<std::string>{"-n", "-F", (dir_ / "server.pa").string(),
                                                  "--daemonize=no", "--exit-idle-time=-1"},
-                        dir_ / ("server-" + std::to_string(starts_) + ".log"));
+                        dir_ / ("server-" + std::to_string(starts_) + ".out"));
         for (int tries = 0; tries < 200 && server_->Running(); ++tries) {
             if (Answers()) return true;
             std::this_thread::sleep_for(50ms);
@@ -148,8 +148,9 @@ class SoundServer {
         thawed_.notify_all();
         thawing_.join();
     }
+    // What the server said, on its standard error.
     std::string Log() const {
-        std::ifstream in(dir_ / ("server-" + std::to_string(starts_) + ".log"));
+        std::ifstream in(dir_ / ("server-" + std::to_string(starts_) + ".out.log"));
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
@@ -285,8 +286,16 @@ class SoundServerRestart : public testing::Test {
     }
 
     std::unique_ptr<Recorder> Record(const char* name) {
-        auto recorder = std::make_unique<Recorder>(*parec_, scratch_.Path() / name);
-        EXPECT_TRUE(recorder->Live()) << "the recording of " << name << " does not keep pace";
+        const fs::path file = scratch_.Path() / name;
+        auto recorder = std::make_unique<Recorder>(*parec_, file);
+        if (!recorder->Live()) {
+            std::ifstream in(file.string() + ".log");
+            const std::string said{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+            ADD_FAILURE() << "the recording of " << name
+                          << " does not keep pace; parec said: " << said
+                          << "\nthe server said: " << server_->Log();
+        }
         return recorder;
     }
 
