@@ -1,4 +1,5 @@
 #include "audio_output.h"
+#include "kept_pass.h"
 #include "music_checks.h"
 #include "packed_pass.h"
 #include "piece_soundfont.h"
@@ -12,6 +13,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <optional>
+#include <span>
 
 namespace fifteen {
 
@@ -111,11 +113,9 @@ class SynthMusic final : public StartedMusic {
     bool PlayAndRelease(int startMs, bool release);
     int PassStartMs(int startMs) const;
     void StartPlay();
-    void StartReplay();
+    void StartReplay(const KeptPass& kept);
     bool RenderPass(Uint8* stream, int frames);
-    bool Replay(Uint8* stream, int frames);
-    void Unpack(std::size_t frames);
-    void ReleasePacked();
+    bool Replay(KeptPass& kept, Uint8* stream, int frames);
     bool Render(Uint8* stream, int bytes);
     static void Hook(void* data, Uint8* stream, int bytes);
     static int OnMidiEvent(void* data, fluid_midi_event_t* event);
@@ -143,16 +143,10 @@ class SynthMusic final : public StartedMusic {
     // The pass rendered once and played again from then on. It is kept
     // packed while the synthesizer is alive beside it, then unpacked a
     // little with every block played: from then on a pass is a plain copy.
-    // The packed blocks are freed as the unpacking passes them.
-    std::optional<PackedPass> kept_;
-    std::size_t keptFrames_ = 0;
+    std::optional<KeptPass> kept_;
     int keptStartMs_ = 0;
-    std::vector<std::int16_t> unpacked_;
-    std::optional<PackedPass::Reader> unpacking_;
-    // Where the play of the kept pass stands, and the reader of its packed
-    // blocks while it runs ahead of the unpacking.
+    // Where the play of the kept pass stands.
     std::size_t replayFrame_ = 0;
-    std::optional<PackedPass::Reader> replay_;
 };
 
 // The slow part of opening the music: tens of milliseconds for a small
@@ -207,8 +201,8 @@ int SynthMusic::PassStartMs(int startMs) const {
 // synthesizer reset, whatever the previous play left behind. On the audio
 // thread, under the lock.
 void SynthMusic::StartPlay() {
-    if (keptFrames_ > 0) {
-        StartReplay();
+    if (kept_) {
+        StartReplay(*kept_);
         return;
     }
     Synthesizer& s = synthesizer_;
@@ -232,11 +226,9 @@ void SynthMusic::StartPlay() {
 
 // A play of the kept pass, from where `startMs_` lies in it: its start for
 // the pass's own start, or one before it.
-void SynthMusic::StartReplay() {
+void SynthMusic::StartReplay(const KeptPass& kept) {
     const double intoPass = std::max(0, PassStartMs(startMs_) - keptStartMs_) / 1000.0;
-    replayFrame_ = std::min(static_cast<std::size_t>(intoPass * AudioOutput::Rate), keptFrames_);
-    replay_.reset();
-    ReleasePacked();
+    replayFrame_ = std::min(static_cast<std::size_t>(intoPass * AudioOutput::Rate), kept.Frames());
     phase_ = Phase::Replaying;
 }
 
@@ -283,70 +275,23 @@ bool SynthMusic::RenderPass(Uint8* stream, int frames) {
     phase_ = Phase::Idle;
     if (pass_) {
         pass_->Finish();
-        keptFrames_ = pass_->Frames();
-        kept_ = std::move(pass_);
+        kept_.emplace(std::move(*pass_));
         pass_.reset();
         keptStartMs_ = passStartMs_;
-        // The room is only claimed here; the pages come as they are filled.
-        unpacked_.reserve(keptFrames_ * AudioOutput::Channels);
-        unpacking_.emplace(*kept_);
         released_ = std::move(synthesizer_);
     }
     return true;
 }
 
-// Unpacks at least `frames` more frames of the kept pass, as far as it goes.
-void SynthMusic::Unpack(std::size_t frames) {
-    if (!unpacking_) return;
-    const std::size_t at = unpacked_.size();
-    const std::size_t count =
-        std::min(frames * AudioOutput::Channels, keptFrames_ * AudioOutput::Channels - at);
-    unpacked_.resize(at + count);
-    unpacked_.resize(at + unpacking_->Read({unpacked_.data() + at, count}));
-    if (unpacking_->AtEnd()) unpacking_.reset();
-    ReleasePacked();
-}
-
-// Frees the packed blocks no reader needs any more: all of them once the
-// pass is unpacked and the play reads only the plain samples.
-void SynthMusic::ReleasePacked() {
-    if (!kept_) return;
-    if (!unpacking_ && !replay_) {
-        kept_.reset();
-        return;
-    }
-    std::size_t needed = unpacking_ ? unpacking_->Block() : keptFrames_;
-    if (replay_) needed = std::min(needed, replay_->Block());
-    kept_->Release(needed);
-}
-
 // Copies the next block of the kept pass; true when it ended the play.
-bool SynthMusic::Replay(Uint8* stream, int frames) {
-    Unpack(UnpackedFramesPerBlock);
-    const std::size_t wanted = static_cast<std::size_t>(frames) * AudioOutput::Channels;
-    const std::size_t at = replayFrame_ * AudioOutput::Channels;
-    auto* samples = reinterpret_cast<std::int16_t*>(stream);
-    std::size_t count = 0;
-    if (at < unpacked_.size() || !unpacking_) {
-        // Unpacked this far: the rest of the block is unpacked now if need
-        // be, and the packed blocks behind are no longer read.
-        const std::size_t missing = at + wanted - std::min(at + wanted, unpacked_.size());
-        Unpack((missing + AudioOutput::Channels - 1) / AudioOutput::Channels);
-        count = std::min(wanted, unpacked_.size() - std::min(at, unpacked_.size()));
-        std::copy_n(unpacked_.begin() + static_cast<std::ptrdiff_t>(at), count, samples);
-        if (replay_) {
-            replay_.reset();
-            ReleasePacked();
-        }
-    } else if (kept_) {
-        // Ahead of the unpacking, whose packed blocks are all still there.
-        PackedPass::Reader& reader = replay_ ? *replay_ : replay_.emplace(*kept_, replayFrame_);
-        count = reader.Read({samples, wanted});
-        ReleasePacked();
-    }
-    std::fill(samples + count, samples + wanted, std::int16_t{0});
+bool SynthMusic::Replay(KeptPass& kept, Uint8* stream, int frames) {
+    kept.Unpack(UnpackedFramesPerBlock);
+    const std::span samples(reinterpret_cast<std::int16_t*>(stream),
+                            static_cast<std::size_t>(frames) * AudioOutput::Channels);
+    const std::size_t count = kept.Read(replayFrame_, samples);
+    std::fill(samples.begin() + static_cast<std::ptrdiff_t>(count), samples.end(), std::int16_t{0});
     replayFrame_ += count / AudioOutput::Channels;
-    if (replayFrame_ < keptFrames_) return false;
+    if (replayFrame_ < kept.Frames()) return false;
     phase_ = Phase::Idle;
     return true;
 }
@@ -359,7 +304,7 @@ bool SynthMusic::Render(Uint8* stream, int bytes) {
         playWanted_ = false;
         StartPlay();
     }
-    if (phase_ == Phase::Replaying) return Replay(stream, frames);
+    if (phase_ == Phase::Replaying && kept_) return Replay(*kept_, stream, frames);
     if (!synthesizer_.synth || !synthesizer_.player) {
         // Between passes once the synthesizer is gone, and before the first
         // play: the hook runs as soon as the output has it, and the

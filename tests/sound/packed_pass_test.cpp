@@ -1,3 +1,4 @@
+#include "sound/kept_pass.h"
 #include "sound/packed_pass.h"
 
 #include <algorithm>
@@ -112,6 +113,47 @@ TEST(PackedPass, ReadsOnAfterTheBlocksBeforeAreReleased) {
     const std::vector<std::int16_t> expected(
         samples.begin() + static_cast<std::ptrdiff_t>(2 * kept * Block), samples.end());
     EXPECT_EQ(ReadAll(pass, kept * Block, 1024), expected);
+}
+
+// Plays a kept pass from `frame` to its end in the audio thread's blocks,
+// unpacking `unpacked` frames before each block as the music does.
+std::vector<std::int16_t> Play(KeptPass& kept, std::size_t frame, std::size_t unpacked) {
+    std::vector<std::int16_t> played, block(std::size_t{2} * 1024);
+    while (frame < kept.Frames()) {
+        kept.Unpack(unpacked);
+        const std::size_t count = kept.Read(frame, block);
+        if (count == 0) break;
+        played.insert(played.end(), block.begin(),
+                      block.begin() + static_cast<std::ptrdiff_t>(count));
+        frame += count / 2;
+    }
+    return played;
+}
+
+// Plays that start behind the unpacking, at it, or ahead of it (which then
+// read the packed blocks), one after the other on the same pass as it is
+// unpacked: each gives the samples appended, none reads a block already
+// freed (which asserts), and once all is unpacked the packed blocks are gone.
+TEST(KeptPass, PlaysEverySampleWhileItIsUnpackedAndOnceItIsPlain) {
+    // Noise packs to about a block's worth of bytes a block: many chunks.
+    const std::size_t blocks = 3 * PackedPass::ChunkBytes / (Block * 4) + 4;
+    const auto samples = Signal("noise", blocks * Block + 100);
+    const std::size_t frames = samples.size() / 2;
+    const std::size_t unpackings[] = {0, 1, 1000, 8 * Block};
+    const std::size_t starts[] = {0, 5 * Block + 3, 2 * Block, frames - 10, 0};
+    for (const std::size_t unpacked : unpackings) {
+        SCOPED_TRACE(std::to_string(unpacked) + " frames unpacked a block");
+        KeptPass kept(Pack(samples));
+        ASSERT_EQ(kept.Frames(), frames);
+        for (const std::size_t start : starts) {
+            const std::vector<std::int16_t> expected(
+                samples.begin() + static_cast<std::ptrdiff_t>(2 * start), samples.end());
+            EXPECT_EQ(Play(kept, start, unpacked), expected) << "from frame " << start;
+        }
+        kept.Unpack(frames);
+        EXPECT_TRUE(kept.Plain());
+        EXPECT_EQ(Play(kept, 0, 0), samples) << "once plain";
+    }
 }
 
 } // namespace
