@@ -1,3 +1,4 @@
+#include "row_name.h"
 #include "sound/kept_pass.h"
 #include "sound/packed_pass.h"
 
@@ -134,27 +135,41 @@ std::vector<std::int16_t> Play(KeptPass& kept, std::size_t frame, std::size_t un
 // read the packed blocks), one after the other on the same pass as it is
 // unpacked: each gives the samples appended, none reads a block already
 // freed (which asserts), and once all is unpacked the packed blocks are gone.
-TEST(KeptPass, PlaysEverySampleWhileItIsUnpackedAndOnceItIsPlain) {
+struct Unpacking {
+    const char* what;
+    std::size_t framesABlock;
+};
+
+void PrintTo(const Unpacking& unpacking, std::ostream* out) {
+    *out << unpacking.what;
+}
+
+class KeptPassPlays : public testing::TestWithParam<Unpacking> {};
+
+TEST_P(KeptPassPlays, GiveEverySampleWhileItIsUnpackedAndOnceItIsPlain) {
     // Noise packs to about a block's worth of bytes a block: many chunks.
     const std::size_t blocks = 3 * PackedPass::ChunkBytes / (Block * 4) + 4;
     const auto samples = Signal("noise", blocks * Block + 100);
     const std::size_t frames = samples.size() / 2;
-    const std::size_t unpackings[] = {0, 1, 1000, 8 * Block};
-    const std::size_t starts[] = {0, 5 * Block + 3, 2 * Block, frames - 10, 0};
-    for (const std::size_t unpacked : unpackings) {
-        SCOPED_TRACE(std::to_string(unpacked) + " frames unpacked a block");
-        KeptPass kept(Pack(samples));
-        ASSERT_EQ(kept.Frames(), frames);
-        for (const std::size_t start : starts) {
-            const std::vector<std::int16_t> expected(
-                samples.begin() + static_cast<std::ptrdiff_t>(2 * start), samples.end());
-            EXPECT_EQ(Play(kept, start, unpacked), expected) << "from frame " << start;
-        }
-        kept.Unpack(frames);
-        EXPECT_TRUE(kept.Plain());
-        EXPECT_EQ(Play(kept, 0, 0), samples) << "once plain";
+    KeptPass kept(Pack(samples));
+    ASSERT_EQ(kept.Frames(), frames);
+    for (const std::size_t start :
+         {std::size_t{0}, 5 * Block + 3, 2 * Block, frames - 10, std::size_t{0}}) {
+        const std::vector<std::int16_t> expected(
+            samples.begin() + static_cast<std::ptrdiff_t>(2 * start), samples.end());
+        EXPECT_EQ(Play(kept, start, GetParam().framesABlock), expected) << "from frame " << start;
     }
+    kept.Unpack(frames);
+    EXPECT_TRUE(kept.Plain());
+    EXPECT_EQ(Play(kept, 0, 0), samples) << "once plain";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, KeptPassPlays,
+                         testing::Values(Unpacking{"none but what a play reads", 0},
+                                         Unpacking{"a frame a block", 1},
+                                         Unpacking{"1000 frames a block", 1000},
+                                         Unpacking{"8 blocks a block", 8 * Block}),
+                         test::RowNameFromWhat());
 
 } // namespace
 } // namespace fifteen
