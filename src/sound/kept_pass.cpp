@@ -13,7 +13,7 @@ constexpr std::size_t Channels = 2;
 KeptPass::KeptPass(PackedPass pass) : frames_(pass.Frames()), packed_(std::move(pass)) {
     // The room is only claimed here; the pages come as they are filled.
     plain_.reserve(frames_ * Channels);
-    unpacking_.emplace(*packed_);
+    unpacking_.emplace(packed_);
 }
 
 void KeptPass::Unpack(std::size_t frames) {
@@ -26,12 +26,12 @@ void KeptPass::Unpack(std::size_t frames) {
         // From now on every play reads the plain samples.
         unpacking_.reset();
         ahead_.reset();
-        packed_.reset();
+        packed_ = PackedPass();
         return;
     }
     // A play ahead of the unpacking reads no block before the one the
     // unpacking is in.
-    packed_->Release(unpacking_->Block());
+    packed_.Release(unpacking_->Block());
 }
 
 std::size_t KeptPass::Read(std::size_t frame, std::span<std::int16_t> samples) {
@@ -46,7 +46,7 @@ std::size_t KeptPass::Read(std::size_t frame, std::span<std::int16_t> samples) {
         return count;
     }
     // Ahead of the unpacking, whose packed blocks are all still there.
-    if (!ahead_ || aheadFrame_ != frame) ahead_.emplace(*packed_, frame);
+    if (!ahead_ || aheadFrame_ != frame) ahead_.emplace(packed_, frame);
     const std::size_t count = ahead_->Read(samples);
     aheadFrame_ = frame + count / Channels;
     return count;

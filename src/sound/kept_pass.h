@@ -30,11 +30,12 @@ class KeptPass {
     // samples it wrote, fewer than asked only at the end of the pass.
     std::size_t Read(std::size_t frame, std::span<std::int16_t> samples);
     // True once the whole pass is plain and the packed blocks are all gone.
-    bool Plain() const { return !packed_; }
+    bool Plain() const { return !unpacking_ && packed_.Frames() == 0; }
 
   private:
     std::size_t frames_;
-    std::optional<PackedPass> packed_;
+    // Emptied once the whole pass is plain.
+    PackedPass packed_;
     std::vector<std::int16_t> plain_;
     std::optional<PackedPass::Reader> unpacking_;
     // The reader of a play ahead of the unpacking, and the frame it is at.
