@@ -23,6 +23,12 @@ constexpr std::uint32_t ZeroPartition = 31;
 // How a block stores its pair of channels.
 enum class Pairing : std::uint32_t { LeftRight, LeftSide, SideRight, MidSide };
 
+// The channels a block may store, and the two each pairing stores, in the
+// order of Pairing.
+enum Stored : std::size_t { Left, Right, Mid, Side };
+constexpr std::array<std::array<Stored, 2>, 4> PairingChannels = {
+    {{Left, Right}, {Left, Side}, {Side, Right}, {Mid, Side}}};
+
 class BitWriter {
   public:
     void Put(std::uint32_t value, int bits) {
@@ -268,32 +274,21 @@ void PackedPass::PackBlock(std::span<const std::int16_t> samples) {
         mid[i] = (left[i] + right[i]) >> 1;
         side[i] = left[i] - right[i];
     }
-    const Choice l = BestOrder(left), r = BestOrder(right), m = BestOrder(mid), s = BestOrder(side);
-    const std::array<std::uint64_t, 4> costs = {l.cost + r.cost, l.cost + s.cost, s.cost + r.cost,
-                                                m.cost + s.cost};
+    const std::array<const std::vector<std::int32_t>*, 4> channels = {&left, &right, &mid, &side};
+    std::array<Choice, 4> choices;
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        choices[c] = BestOrder(*channels[c]);
+    std::array<std::uint64_t, 4> costs = {};
+    for (std::size_t p = 0; p < PairingChannels.size(); ++p)
+        for (const Stored c : PairingChannels[p])
+            costs[p] += choices[c].cost;
     const auto pairing =
-        static_cast<Pairing>(std::min_element(costs.begin(), costs.end()) - costs.begin());
+        static_cast<std::size_t>(std::min_element(costs.begin(), costs.end()) - costs.begin());
     BitWriter out;
     out.Put(static_cast<std::uint32_t>(frames), 16);
     out.Put(static_cast<std::uint32_t>(pairing), 2);
-    switch (pairing) {
-    case Pairing::LeftRight:
-        PackChannel(out, left, l.order);
-        PackChannel(out, right, r.order);
-        break;
-    case Pairing::LeftSide:
-        PackChannel(out, left, l.order);
-        PackChannel(out, side, s.order);
-        break;
-    case Pairing::SideRight:
-        PackChannel(out, side, s.order);
-        PackChannel(out, right, r.order);
-        break;
-    case Pairing::MidSide:
-        PackChannel(out, mid, m.order);
-        PackChannel(out, side, s.order);
-        break;
-    }
+    for (const Stored c : PairingChannels[pairing])
+        PackChannel(out, *channels[c], choices[c].order);
     const std::vector<std::uint8_t> bytes = out.Take();
     if (chunks_.empty() || chunkUsed_ + bytes.size() > ChunkBytes) {
         chunks_.push_back(

@@ -387,19 +387,22 @@ std::optional<std::array<View, 9>> SplitHydra(View hydra) {
     return chunks;
 }
 
-// A kept sample: its index in the source, where its points begin in the cut
-// font, and how many it has there.
+// A kept sample: its header in the source, where its points begin in the
+// cut font, and how many it has there.
 struct KeptSample {
-    std::size_t index;
+    View record;
     std::uint64_t at;
     std::uint64_t points;
+
+    // Where its points begin in the source.
+    std::uint64_t Start() const { return U32(record, 20); }
 };
 
 // Where the cut sample's points end: after all it carries, or where the
 // sample itself ends.
-std::uint64_t CutEnd(const KeptSample& sample, View record, CutSampleEnd end) {
+std::uint64_t CutEnd(const KeptSample& sample, CutSampleEnd end) {
     if (end == CutSampleEnd::AfterTheFollowingPoints) return sample.at + sample.points;
-    return sample.at + U32(record, 24) - U32(record, 20);
+    return sample.at + U32(sample.record, 24) - sample.Start();
 }
 
 // The points FluidSynth's dynamic loading takes for the sample: from its
@@ -507,10 +510,11 @@ TrimSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSam
     std::vector<KeptSample> kept;
     std::uint64_t points = 0;
     for (const std::size_t s : sampleSet) {
-        const auto taken = PointsTaken(shdr.subspan(s * SampleRecord, SampleRecord), top->samples);
+        const View record = shdr.subspan(s * SampleRecord, SampleRecord);
+        const auto taken = PointsTaken(record, top->samples);
         if (!taken) return std::nullopt;
         sampleNumbers.emplace(s, kept.size());
-        kept.push_back({s, points, *taken});
+        kept.push_back({record, points, *taken});
         points += *taken + TrailingPoints;
     }
     if (points > 0x7FFFFFFFu) return std::nullopt;
@@ -520,13 +524,12 @@ TrimSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSam
     const SampleData& data = top->samples;
     Bytes sampleHeaders;
     for (const KeptSample& sample : kept) {
-        const auto record = shdr.subspan(sample.index * SampleRecord, SampleRecord);
-        const std::uint64_t start = U32(record, 20);
+        const View record = sample.record;
         sampleHeaders.insert(sampleHeaders.end(), record.begin(), record.begin() + NameBytes);
         Put32(sampleHeaders, sample.at);
-        Put32(sampleHeaders, CutEnd(sample, record, end));
-        Put32(sampleHeaders, sample.at + U32(record, 28) - start);
-        Put32(sampleHeaders, sample.at + U32(record, 32) - start);
+        Put32(sampleHeaders, CutEnd(sample, end));
+        Put32(sampleHeaders, sample.at + U32(record, 28) - sample.Start());
+        Put32(sampleHeaders, sample.at + U32(record, 32) - sample.Start());
         sampleHeaders.insert(sampleHeaders.end(), record.begin() + 36, record.begin() + 42);
         const std::uint16_t type = U16(record, 44);
         Put16(sampleHeaders, type == MonoSample ? 0 : sampleNumbers.at(U16(record, 42)));
@@ -578,18 +581,16 @@ TrimSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSam
     PutTag(font, "smpl");
     Put32(font, smplBytes);
     for (const KeptSample& sample : kept) {
-        const std::uint64_t start =
-            U32(shdr.subspan(sample.index * SampleRecord, SampleRecord), 20);
-        if (!file.Read(data.points16At + 2 * start, 2 * sample.points, font)) return std::nullopt;
+        if (!file.Read(data.points16At + 2 * sample.Start(), 2 * sample.points, font))
+            return std::nullopt;
         font.resize(font.size() + 2 * TrailingPoints, 0);
     }
     if (data.points24At) {
         PutTag(font, "sm24");
         Put32(font, sm24Bytes);
         for (const KeptSample& sample : kept) {
-            const std::uint64_t start =
-                U32(shdr.subspan(sample.index * SampleRecord, SampleRecord), 20);
-            if (!file.Read(*data.points24At + start, sample.points, font)) return std::nullopt;
+            if (!file.Read(*data.points24At + sample.Start(), sample.points, font))
+                return std::nullopt;
             font.resize(font.size() + TrailingPoints, 0);
         }
         font.resize(font.size() + points % 2, 0);
