@@ -1,5 +1,7 @@
 #include "deferred_start_music.h"
 
+#include <exception>
+#include <system_error>
 #include <utility>
 
 namespace fifteen {
@@ -11,6 +13,16 @@ namespace {
 // the thread that sent it: a failure waits for the next Play from the
 // caller's own thread.
 thread_local bool Notifying = false;
+
+// The text the next Play raises for a start that raised `error`; empty when
+// not even that could be made.
+std::string ReportedFailure(const std::string& fileName, const std::exception_ptr& error) noexcept {
+    try {
+        return StartFailure(fileName, error);
+    } catch (...) {
+        return {};
+    }
+}
 
 } // namespace
 
@@ -30,11 +42,18 @@ void DeferredStartMusic::Open(const std::string& fileName) {
         closing_ = false;
         failure_.clear();
     }
-    starter_ = std::jthread(
-        [this](std::stop_token stop, CheckedMusic checked) {
-            RunStart(std::move(stop), std::move(checked));
-        },
-        std::move(music));
+    try {
+        starter_ = std::jthread(
+            [this](std::stop_token stop, CheckedMusic checked) {
+                RunStart(std::move(stop), std::move(checked));
+            },
+            std::move(music));
+    } catch (const std::system_error&) {
+        // No thread to start on: the music cannot be opened.
+        std::lock_guard lock(mutex_);
+        state_ = State::Closed;
+        throw EMCIDeviceError(StartFailure(fileName, std::current_exception()));
+    }
 }
 
 void DeferredStartMusic::SetTimeFormatMilliseconds() {
@@ -89,10 +108,13 @@ void DeferredStartMusic::SetOnNotify(std::function<void()> notify) {
 void DeferredStartMusic::RunStart(std::stop_token stop, CheckedMusic music) {
     std::unique_ptr<StartedMusic> started;
     std::optional<std::string> failure;
+    // Whatever the start raises is its failure: nothing may leave the thread.
+    std::string fileName;
     try {
+        fileName = music.fileName;
         started = start_(std::move(stop), std::move(music), [this] { SendEnd(); });
-    } catch (const EMCIDeviceError& error) {
-        failure = error.what();
+    } catch (...) {
+        failure = ReportedFailure(fileName, std::current_exception());
     }
     // Declared after `started`, so released before a music that is not
     // kept is destroyed: its destruction may wait for a notification.

@@ -41,7 +41,8 @@ class DeferredStartMusic : public MusicPlayer {
     DeferredStartMusic(const DeferredStartMusic&) = delete;
     DeferredStartMusic& operator=(const DeferredStartMusic&) = delete;
 
-    // Closes the music first; raises EMCIDeviceError when the checks fail.
+    // Closes the music first; raises EMCIDeviceError when the checks fail or
+    // no thread can be made to start it on.
     void Open(const std::string& fileName) override;
     void SetTimeFormatMilliseconds() override;
     void SetStartPosition(int milliseconds) override;

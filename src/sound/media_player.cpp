@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <fluidsynth.h>
 #include <malloc.h>
 #include <mutex>
@@ -79,7 +80,7 @@ class SynthMusic final : public StartedMusic {
     SynthMusic(const SynthMusic&) = delete;
     SynthMusic& operator=(const SynthMusic&) = delete;
 
-    void Play(int startMs, bool bringBackOutput) override;
+    void Play(int startMs, bool bringBackOutput) noexcept override;
 
   private:
     // Where the current play is: the synthesizer's player loads the file
@@ -117,7 +118,7 @@ class SynthMusic final : public StartedMusic {
     bool RenderPass(Uint8* stream, int frames);
     bool Replay(KeptPass& kept, Uint8* stream, int frames);
     bool Render(Uint8* stream, int bytes);
-    static void Hook(void* data, Uint8* stream, int bytes);
+    static void Hook(void* data, Uint8* stream, int bytes) noexcept;
     static int OnMidiEvent(void* data, fluid_midi_event_t* event);
 
     const CheckedMusic music_;
@@ -171,9 +172,15 @@ SynthMusic::~SynthMusic() {
     if (output_) output_->HookMusic(nullptr, nullptr);
 }
 
-void SynthMusic::Play(int startMs, bool bringBackOutput) {
-    if (bringBackOutput) output_->Open();
-    if (!PlayAndRelease(startMs, bringBackOutput)) return;
+void SynthMusic::Play(int startMs, bool bringBackOutput) noexcept {
+    try {
+        if (bringBackOutput) output_->Open();
+        if (!PlayAndRelease(startMs, bringBackOutput)) return;
+    } catch (...) {
+        // An output that cannot be brought back (no thread to open it on,
+        // say) leaves this pass unheard; the next one tries again.
+        return;
+    }
     // The soundfont's samples were many small blocks, which the allocator
     // keeps for the process unless told to give them back.
     malloc_trim(0);
@@ -316,10 +323,16 @@ bool SynthMusic::Render(Uint8* stream, int bytes) {
     return RenderPass(stream, frames);
 }
 
-void SynthMusic::Hook(void* data, Uint8* stream, int bytes) {
+// Called by SDL's audio thread, where nothing may be raised.
+void SynthMusic::Hook(void* data, Uint8* stream, int bytes) noexcept {
     auto* self = static_cast<SynthMusic*>(data);
-    // Sent outside the lock, so that the handler may start the next play.
-    if (self->Render(stream, bytes)) self->ended_();
+    try {
+        // Sent outside the lock, so that the handler may start the next play.
+        if (self->Render(stream, bytes)) self->ended_();
+    } catch (...) {
+        // Whatever failed (memory that ran out, say): this block is silent.
+        std::memset(stream, 0, static_cast<std::size_t>(bytes));
+    }
 }
 
 } // namespace
@@ -330,16 +343,16 @@ int RunningSynthesizers() {
 
 std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, std::function<void()> ended) {
     std::unique_ptr<StartedMusic> started;
-    std::optional<EMCIDeviceError> failure;
+    std::exception_ptr failure;
     try {
         started = std::make_unique<SynthMusic>(std::move(music), std::move(ended));
-    } catch (const EMCIDeviceError& error) {
-        failure = error;
+    } catch (...) {
+        failure = std::current_exception();
     }
     // SDL keeps per-thread data (its error text) for every thread that
     // calls it, and frees it only when asked, on that thread.
     SDL_TLSCleanup();
-    if (failure) throw *failure;
+    if (failure) std::rethrow_exception(failure);
     return started;
 }
 

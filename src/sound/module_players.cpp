@@ -64,9 +64,11 @@ std::unique_ptr<StartedMusic> StartInModule(const std::filesystem::path& moduleF
     if (!start)
         throw EMCIDeviceError(
             OpenFailure(music.fileName, "the sound module cannot be loaded: " + module.Error()));
+    const std::string fileName = music.fileName;
     std::string failure;
     std::unique_ptr<StartedMusic> started(start(music, ended, failure));
-    if (!started) throw EMCIDeviceError(failure);
+    if (!started)
+        throw EMCIDeviceError(failure.empty() ? OpenFailure(fileName, "it cannot start") : failure);
     return started;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <new>
 #include <optional>
 
 namespace fifteen {
@@ -128,6 +129,20 @@ std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder) 
 
 std::string OpenFailure(const std::string& fileName, const std::string& cause) {
     return "Cannot open the music file " + fileName + ": " + cause;
+}
+
+std::string StartFailure(const std::string& fileName, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EMCIDeviceError& failure) {
+        return failure.what();
+    } catch (const std::bad_alloc&) {
+        return OpenFailure(fileName, "there is not enough memory to start it");
+    } catch (const std::exception& failure) {
+        return OpenFailure(fileName, std::string("it cannot start (") + failure.what() + ")");
+    } catch (...) {
+        return OpenFailure(fileName, "it cannot start");
+    }
 }
 
 CheckedMusic CheckMusic(const std::string& fileName, const std::vector<std::string>& soundfonts) {

@@ -13,7 +13,9 @@ class StartedMusic {
     // a play under way is replaced and reports no end of its own.
     // `bringBackOutput` first reopens an output that was lost meanwhile: never
     // from inside an end notification, which runs on the output's own thread.
-    virtual void Play(int startMs, bool bringBackOutput) = 0;
+    // Raises nothing: an output that cannot be brought back leaves the play
+    // unheard.
+    virtual void Play(int startMs, bool bringBackOutput) noexcept = 0;
 };
 
 } // namespace fifteen
