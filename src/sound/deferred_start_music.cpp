@@ -91,10 +91,17 @@ void DeferredStartMusic::Play() {
         lock.unlock();
         SendEnd();
         return;
-    case State::FailureEnded:
+    case State::FailureEnded: {
         if (Notifying) return;
         state_ = State::Closed;
-        throw EMCIDeviceError(std::exchange(failure_, {}));
+        std::string cause = std::exchange(failure_, {});
+        // A music that failed plays nothing more. Let go of outside the lock:
+        // its destruction waits for an end under way, which takes the lock.
+        std::unique_ptr<StartedMusic> failed = std::move(music_);
+        lock.unlock();
+        failed.reset();
+        throw EMCIDeviceError(cause);
+    }
     }
 }
 
@@ -112,7 +119,11 @@ void DeferredStartMusic::RunStart(std::stop_token stop, CheckedMusic music) {
     std::string fileName;
     try {
         fileName = music.fileName;
-        started = start_(std::move(stop), std::move(music), [this] { SendEnd(); });
+        started = start_(std::move(stop), std::move(music),
+                         [this](const std::optional<std::string>& cause) {
+                             if (cause) Fail(*cause);
+                             SendEnd();
+                         });
     } catch (...) {
         failure = ReportedFailure(fileName, std::current_exception());
     }
@@ -136,6 +147,15 @@ void DeferredStartMusic::RunStart(std::stop_token stop, CheckedMusic music) {
     lock.unlock();
     // The output has just been opened by the start.
     if (play) ready->Play(startMs, false);
+}
+
+// The started music cannot go on: the play ending now is the one that met
+// the failure, and the next Play raises it.
+void DeferredStartMusic::Fail(const std::string& cause) {
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    failure_ = cause;
+    state_ = State::FailureEnded;
 }
 
 void DeferredStartMusic::SendEnd() {

@@ -42,7 +42,7 @@ void Report(std::string& failure, const std::string& fileName,
 } // namespace
 
 FIFTEEN_SOUND_ENTRY fifteen::StartedMusic* fifteen_start_music(fifteen::CheckedMusic& music,
-                                                               const std::function<void()>& ended,
+                                                               const fifteen::PlayEnded& ended,
                                                                std::string& failure) noexcept {
     std::string fileName;
     try {

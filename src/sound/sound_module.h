@@ -24,8 +24,7 @@ inline constexpr const char* SoundModuleFile = "fifteen-sound.so";
 // exception crosses into the program. The caller owns what either returns.
 inline constexpr const char* StartMusicEntry = "fifteen_start_music";
 inline constexpr const char* NewCuesEntry = "fifteen_new_cue_player";
-using StartMusicFunction = StartedMusic* (*)(CheckedMusic& music,
-                                             const std::function<void()>& ended,
+using StartMusicFunction = StartedMusic* (*)(CheckedMusic& music, const PlayEnded& ended,
                                              std::string& failure) noexcept;
 using NewCuesFunction = CuePlayer* (*)() noexcept;
 

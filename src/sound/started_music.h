@@ -3,7 +3,16 @@
 // stand-in holds one without SDL.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace fifteen {
+
+// Runs once whenever a play ends, on any thread: without a cause when it
+// played to its end, with the text of the music's device error when the
+// music cannot go on and plays nothing more.
+using PlayEnded = std::function<void(const std::optional<std::string>& failure)>;
 
 class StartedMusic {
   public:

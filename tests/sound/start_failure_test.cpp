@@ -47,7 +47,7 @@ TEST_P(StartThatRaises, EndsThePlayAndTheNextPlayRaisesTheDeviceError) {
     test::Notifications ended;
     DeferredStartMusic music({font},
                              [](const std::stop_token&, CheckedMusic,
-                                const std::function<void()>&) -> std::unique_ptr<StartedMusic> {
+                                const PlayEnded&) -> std::unique_ptr<StartedMusic> {
                                  GetParam().raise();
                                  return nullptr;
                              });
