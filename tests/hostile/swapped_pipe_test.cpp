@@ -9,10 +9,12 @@
 #include "runtime/io_error.h"
 #include "settings/settings.h"
 #include "sound/music_checks.h"
+#include "sound/piece_soundfont.h"
 #include "sound/players.h"
 #include "sound/sound.h"
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
+#include "support/soundfont_file.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -42,6 +44,16 @@ void PrintTo(const ReaderCase& c, std::ostream* out) {
     *out << c.what;
 }
 
+// As the synthesizer loads a font it cannot cut: the whole file, its samples
+// read as the presets select them.
+void LoadWholeFont(const char* soundfont) {
+    fluid_settings_t* settings = NewMusicSettings();
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    LoadWholeSoundfont(synth, settings, soundfont);
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+}
+
 void CheckTheMusic(const char* music, const char* soundfont) {
     try {
         CheckMusic(music, {soundfont});
@@ -56,6 +68,8 @@ std::vector<ReaderCase> ReaderCases() {
          [](const char*) { WaveCues().Play(Cue::Move); }},
         {"the soundfont", Soundfont, [] { return SoundfontHead; },
          [](const char* name) { CheckTheMusic(MusicFile, name); }},
+        {"the soundfont, loaded whole", Soundfont,
+         [] { return Text(SoundfontFile(ExampleSoundfont())); }, LoadWholeFont},
         {"the music", MusicFile,
          [] {
              return Text(SimplePiece({{0.0, 0.5}}, 0.6));
