@@ -46,17 +46,21 @@ void ScanTable(GameState& game, std::int32_t& GapSlot, std::int32_t& TileSlot) {
 
 void OpenMoveTable(GameState& game) {
     game.MoveTableFile.Open(MoveTableName);
+    // Rewound at once, so that the first lookup, like every other, opens the
+    // table that has the name at its click.
+    game.MoveTableFile.Rewind();
 }
 
 void LookUpMove(GameState& game, std::int32_t& GapSlot, std::int32_t& TileSlot) {
     TextFile& table = game.MoveTableFile;
     if (!table.IsOpen()) throw EInOutError(io_code::FileNotOpenForInput);
     // Every lookup starts at the first byte, so the table is rewound even
-    // when a malformed record ends the scan.
+    // when a malformed record ends the scan. A table that could not be
+    // opened again is no longer open, and stays so.
     try {
         ScanTable(game, GapSlot, TileSlot);
     } catch (const EInOutError&) {
-        table.Rewind();
+        if (table.IsOpen()) table.Rewind();
         throw;
     }
     table.Rewind();

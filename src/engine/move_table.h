@@ -1,5 +1,6 @@
 // The move table "Napr.ini": the rule book of which tile slot may slide into
-// which gap slot, read afresh from the open file on every lookup.
+// which gap slot, opened afresh by its name and read from its first byte on
+// every lookup.
 #pragma once
 
 #include "game_state.h"
@@ -19,7 +20,9 @@ void OpenMoveTable(GameState& game);
 // empty table or one that starts with Ctrl-Z. The table is rewound
 // afterwards, also when the scan stopped on an invalid number. A lookup that
 // raises leaves the slots as they were, and MoveDirection 0 when a record
-// was missed before the fault, else as it was.
+// was missed before the fault, else as it was. A table that cannot be opened
+// again by its name (deleted, say) raises what a failed open raises, and is
+// then not open.
 void LookUpMove(GameState& game, std::int32_t& GapSlot, std::int32_t& TileSlot);
 
 // Closes the table. A table that is not open is left alone: Esc must always

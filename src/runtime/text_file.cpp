@@ -4,11 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fifteen {
 
@@ -68,44 +65,36 @@ std::optional<std::int32_t> ParseNumber(std::string_view text) {
 
 } // namespace
 
-TextFile::~TextFile() {
-    if (IsOpen()) ::close(fd_);
-}
+TextFile::~TextFile() = default;
 
 void TextFile::Open(const std::string& name) {
     if (IsOpen()) Close();
-    // Non-blocking, so that a named pipe in the file's place cannot stall the
-    // open. Only regular files are read: a pipe or a device such as /dev/zero
-    // could feed the readers forever.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) RaiseFromErrno(errno);
-    struct stat info = {};
-    int err = 0;
-    if (::fstat(fd, &info) != 0) {
-        err = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        err = EISDIR;
-    } else if (!S_ISREG(info.st_mode)) {
-        err = EACCES;
-    }
-    if (err != 0) {
-        ::close(fd);
-        RaiseFromErrno(err);
-    }
-    fd_ = fd;
-    shortReadIsEnd_ = info.st_size > 0;
+    name_ = name;
+    OpenFile();
+}
+
+void TextFile::OpenFile() {
     DropBuffer();
+    // Only regular files are read: a pipe or a device such as /dev/zero
+    // could feed the readers forever. A folder keeps its own code.
+    const int failure = file_.Open(name_.c_str());
+    if (failure != 0) {
+        name_.clear();
+        RaiseFromErrno(failure == RegularFile::NotRegular ? EACCES : failure);
+    }
+    shortReadIsEnd_ = file_.Size() > 0;
 }
 
 void TextFile::Close() {
     if (!IsOpen()) throw EInOutError(io_code::FileNotOpen);
-    ::close(fd_);
-    fd_ = -1;
+    file_.Close();
+    name_.clear();
     DropBuffer();
 }
 
 void TextFile::Rewind() {
     if (!IsOpen()) throw EInOutError(io_code::FileNotOpenForInput);
+    file_.Close();
     DropBuffer();
 }
 
@@ -119,16 +108,12 @@ bool TextFile::Fill() {
     bufferStart_ += end_;
     next_ = end_ = 0;
     if (atEnd_) return false;
-    for (;;) {
-        const ssize_t got =
-            ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(bufferStart_));
-        if (got >= 0) {
-            end_ = static_cast<std::size_t>(got);
-            atEnd_ = end_ == 0 || (shortReadIsEnd_ && end_ < buffer_.size());
-            return end_ > 0;
-        }
-        if (errno != EINTR) RaiseFromErrno(errno);
-    }
+    if (!file_.IsOpen()) OpenFile();
+    const std::int64_t got = file_.ReadAt(bufferStart_, buffer_.data(), buffer_.size());
+    if (got < 0) RaiseFromErrno(errno);
+    end_ = static_cast<std::size_t>(got);
+    atEnd_ = end_ == 0 || (shortReadIsEnd_ && end_ < buffer_.size());
+    return end_ > 0;
 }
 
 int TextFile::Peek() {

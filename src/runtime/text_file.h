@@ -1,11 +1,14 @@
 // Read-only text-file input, the one way the game reads its own files.
 //
-// A file is opened by name, read through a small fixed buffer and never held
-// in memory whole, so a huge or hostile file costs no more than the buffer.
+// A file is opened by name (runtime/regular_file.h), read through a small
+// fixed buffer and never held in memory whole, so a huge or hostile file
+// costs no more than the buffer.
 // Lines end at LF; a CR directly before that LF belongs to the line end, a
 // CR followed by anything else ends nothing. Reading past the end is no
 // error. Every failure raises EInOutError.
 #pragma once
+
+#include "runtime/regular_file.h"
 
 #include <array>
 #include <cstddef>
@@ -29,12 +32,14 @@ class TextFile {
     void Open(const std::string& name);
     // Closing a file that is not open raises code 103.
     void Close();
-    bool IsOpen() const noexcept { return fd_ >= 0; }
+    bool IsOpen() const noexcept { return !name_.empty(); }
 
-    // Moves the read position back to the first byte of the open file and
-    // drops what was buffered, so the next read sees the file as it is now;
-    // code 104 when not open. This cannot fail otherwise: no name is looked
-    // up again, so a file renamed or deleted meanwhile is still read.
+    // Closes the file and opens it again by the same name, at its first
+    // byte; code 104 when not open. The open is made by the next read, so
+    // that it reads the file that has the name then: one replaced by a
+    // rename (as editors save) is read as it is now. When that open fails,
+    // the read raises its code, as Open would, and the file is no longer
+    // open.
     void Rewind();
 
     // Move-table reading. The table ends at the physical end or at the
@@ -106,8 +111,14 @@ class TextFile {
     }
     std::int32_t ReadAnyNumber();
     void DropBuffer();
+    // Opens name_ into file_ at its first byte; on failure raises and
+    // leaves the file not open.
+    void OpenFile();
 
-    int fd_ = -1;
+    // The name the file was opened by, empty when it is not open; file_ is
+    // closed from a rewind until the next read opens it again.
+    std::string name_;
+    RegularFile file_;
     // A short read of a regular file means its end was reached, which spares
     // the extra read that would only confirm it. Files of the proc kind,
     // which report a size of 0, may read short anywhere and are not trusted.

@@ -1,5 +1,7 @@
 #include "deferred_start_music.h"
 
+#include <exception>
+#include <system_error>
 #include <utility>
 
 namespace fifteen {
@@ -11,6 +13,16 @@ namespace {
 // the thread that sent it: a failure waits for the next Play from the
 // caller's own thread.
 thread_local bool Notifying = false;
+
+// The text the next Play raises for a start that raised `error`; empty when
+// not even that could be made.
+std::string ReportedFailure(const std::string& fileName, const std::exception_ptr& error) noexcept {
+    try {
+        return StartFailure(fileName, error);
+    } catch (...) {
+        return {};
+    }
+}
 
 } // namespace
 
@@ -30,11 +42,18 @@ void DeferredStartMusic::Open(const std::string& fileName) {
         closing_ = false;
         failure_.clear();
     }
-    starter_ = std::jthread(
-        [this](std::stop_token stop, CheckedMusic checked) {
-            RunStart(std::move(stop), std::move(checked));
-        },
-        std::move(music));
+    try {
+        starter_ = std::jthread(
+            [this](std::stop_token stop, CheckedMusic checked) {
+                RunStart(std::move(stop), std::move(checked));
+            },
+            std::move(music));
+    } catch (const std::system_error&) {
+        // No thread to start on: the music cannot be opened.
+        std::lock_guard lock(mutex_);
+        state_ = State::Closed;
+        throw EMCIDeviceError(StartFailure(fileName, std::current_exception()));
+    }
 }
 
 void DeferredStartMusic::SetTimeFormatMilliseconds() {
@@ -72,10 +91,17 @@ void DeferredStartMusic::Play() {
         lock.unlock();
         SendEnd();
         return;
-    case State::FailureEnded:
+    case State::FailureEnded: {
         if (Notifying) return;
         state_ = State::Closed;
-        throw EMCIDeviceError(std::exchange(failure_, {}));
+        std::string cause = std::exchange(failure_, {});
+        // A music that failed plays nothing more. Let go of outside the lock:
+        // its destruction waits for an end under way, which takes the lock.
+        std::unique_ptr<StartedMusic> failed = std::move(music_);
+        lock.unlock();
+        failed.reset();
+        throw EMCIDeviceError(cause);
+    }
     }
 }
 
@@ -89,10 +115,17 @@ void DeferredStartMusic::SetOnNotify(std::function<void()> notify) {
 void DeferredStartMusic::RunStart(std::stop_token stop, CheckedMusic music) {
     std::unique_ptr<StartedMusic> started;
     std::optional<std::string> failure;
+    // Whatever the start raises is its failure: nothing may leave the thread.
+    std::string fileName;
     try {
-        started = start_(std::move(stop), std::move(music), [this] { SendEnd(); });
-    } catch (const EMCIDeviceError& error) {
-        failure = error.what();
+        fileName = music.fileName;
+        started = start_(std::move(stop), std::move(music),
+                         [this](const std::optional<std::string>& cause) {
+                             if (cause) Fail(*cause);
+                             SendEnd();
+                         });
+    } catch (...) {
+        failure = ReportedFailure(fileName, std::current_exception());
     }
     // Declared after `started`, so released before a music that is not
     // kept is destroyed: its destruction may wait for a notification.
@@ -114,6 +147,15 @@ void DeferredStartMusic::RunStart(std::stop_token stop, CheckedMusic music) {
     lock.unlock();
     // The output has just been opened by the start.
     if (play) ready->Play(startMs, false);
+}
+
+// The started music cannot go on: the play ending now is the one that met
+// the failure, and the next Play raises it.
+void DeferredStartMusic::Fail(const std::string& cause) {
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    failure_ = cause;
+    state_ = State::FailureEnded;
 }
 
 void DeferredStartMusic::SendEnd() {

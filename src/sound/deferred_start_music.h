@@ -23,15 +23,18 @@ namespace fifteen {
 
 // Starts the checked music in place, on the thread that calls it, and
 // returns it playing nothing yet; `ended` is to run once whenever a play
-// ends, on any thread. Raises EMCIDeviceError with the cause; may return
-// null when `stop` is requested before the start began.
+// ends, on any thread, with the cause when the music cannot go on. Raises
+// EMCIDeviceError with the cause; may return null when `stop` is requested
+// before the start began.
 using StartMusic = std::function<std::unique_ptr<StartedMusic>(
-    std::stop_token stop, CheckedMusic music, std::function<void()> ended)>;
+    std::stop_token stop, CheckedMusic music, PlayEnded ended)>;
 
 // A play asked for before the start is done begins once it is. Should the
 // start fail, the play waiting for it ends at once, and the next Play raises
 // EMCIDeviceError with the cause (one called from inside the notification
 // leaves that to the next one made outside it); the player is then closed.
+// A started music that cannot go on is a failure of the same kind: its play
+// ends, and the next Play raises the cause.
 class DeferredStartMusic : public MusicPlayer {
   public:
     DeferredStartMusic(std::vector<std::string> soundfonts, StartMusic start);
@@ -41,7 +44,8 @@ class DeferredStartMusic : public MusicPlayer {
     DeferredStartMusic(const DeferredStartMusic&) = delete;
     DeferredStartMusic& operator=(const DeferredStartMusic&) = delete;
 
-    // Closes the music first; raises EMCIDeviceError when the checks fail.
+    // Closes the music first; raises EMCIDeviceError when the checks fail or
+    // no thread can be made to start it on.
     void Open(const std::string& fileName) override;
     void SetTimeFormatMilliseconds() override;
     void SetStartPosition(int milliseconds) override;
@@ -56,6 +60,7 @@ class DeferredStartMusic : public MusicPlayer {
 
     void RunStart(std::stop_token stop, CheckedMusic music);
     void SendEnd();
+    void Fail(const std::string& cause);
     void Close();
 
     const std::vector<std::string> soundfonts_;

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fluidsynth.h>
 #include <malloc.h>
 #include <mutex>
@@ -74,19 +76,27 @@ ReadySynth StartSynth(const CheckedMusic& music) {
 // the mixer's music hook on the audio thread.
 class SynthMusic final : public StartedMusic {
   public:
-    SynthMusic(CheckedMusic music, std::function<void()> ended);
+    SynthMusic(CheckedMusic music, PlayEnded ended);
     ~SynthMusic() override;
     SynthMusic(const SynthMusic&) = delete;
     SynthMusic& operator=(const SynthMusic&) = delete;
 
-    void Play(int startMs, bool bringBackOutput) override;
+    void Play(int startMs, bool bringBackOutput) noexcept override;
 
   private:
     // Where the current play is: the synthesizer's player loads the file
     // during its first rendered block and cannot seek before, so a play
     // starts by rendering one short block that is not heard, then seeks.
     // A play of the pass already kept replays its samples instead.
-    enum class Phase { Idle, Loading, Playing, Replaying };
+    // Failed once the synthesizer could not play the piece: from then on
+    // the music is silent, and its end has reported why.
+    enum class Phase { Idle, Loading, Playing, Replaying, Failed };
+    // What a block did to the play.
+    enum class Block { Going, Ended, Failed };
+    // Below this the synthesizer's dither alone is heard: a pass that never
+    // rises above it plays no sound (a soundfont with no instrument the
+    // piece asks for, notes that never sound).
+    static constexpr int SilenceLevel = 16;
     static constexpr int LoadingFrames = 64;
     // Named on its own: clang-format 14 reads a product inside template
     // brackets as a pointer type, and 19 does not.
@@ -112,16 +122,16 @@ class SynthMusic final : public StartedMusic {
 
     bool PlayAndRelease(int startMs, bool release);
     int PassStartMs(int startMs) const;
-    void StartPlay();
+    bool StartPlay();
     void StartReplay(const KeptPass& kept);
-    bool RenderPass(Uint8* stream, int frames);
+    Block RenderPass(Uint8* stream, int frames);
     bool Replay(KeptPass& kept, Uint8* stream, int frames);
-    bool Render(Uint8* stream, int bytes);
-    static void Hook(void* data, Uint8* stream, int bytes);
+    Block Render(Uint8* stream, int bytes);
+    static void Hook(void* data, Uint8* stream, int bytes) noexcept;
     static int OnMidiEvent(void* data, fluid_midi_event_t* event);
 
     const CheckedMusic music_;
-    const std::function<void()> ended_;
+    const PlayEnded ended_;
     std::shared_ptr<AudioOutput> output_;
 
     // Shared with the audio thread.
@@ -137,6 +147,11 @@ class SynthMusic final : public StartedMusic {
     Phase phase_ = Phase::Idle;
     std::int64_t seekTick_ = 0;
     long framesPlayed_ = 0;
+    // The loudest sample of the live pass so far.
+    int passPeak_ = 0;
+    // Why the synthesizer cannot play the piece, once it cannot.
+    enum class Failure { Synthesizer, Silence };
+    Failure failure_ = Failure::Synthesizer;
     // The samples of the pass being rendered, while it may still be kept.
     std::optional<PackedPass> pass_;
     int passStartMs_ = 0;
@@ -151,7 +166,7 @@ class SynthMusic final : public StartedMusic {
 
 // The slow part of opening the music: tens of milliseconds for a small
 // soundfont, far more for a large one, then the output's open.
-SynthMusic::SynthMusic(CheckedMusic music, std::function<void()> ended)
+SynthMusic::SynthMusic(CheckedMusic music, PlayEnded ended)
     : music_(std::move(music)), ended_(std::move(ended)) {
     ReadySynth ready = StartSynth(music_);
     if (ready.result != SynthStart::Started)
@@ -171,9 +186,15 @@ SynthMusic::~SynthMusic() {
     if (output_) output_->HookMusic(nullptr, nullptr);
 }
 
-void SynthMusic::Play(int startMs, bool bringBackOutput) {
-    if (bringBackOutput) output_->Open();
-    if (!PlayAndRelease(startMs, bringBackOutput)) return;
+void SynthMusic::Play(int startMs, bool bringBackOutput) noexcept {
+    try {
+        if (bringBackOutput) output_->Open();
+        if (!PlayAndRelease(startMs, bringBackOutput)) return;
+    } catch (...) {
+        // An output that cannot be brought back (no thread to open it on,
+        // say) leaves this pass unheard; the next one tries again.
+        return;
+    }
     // The soundfont's samples were many small blocks, which the allocator
     // keeps for the process unless told to give them back.
     malloc_trim(0);
@@ -199,11 +220,11 @@ int SynthMusic::PassStartMs(int startMs) const {
 
 // A fresh player for every play: it starts from the top of the file with the
 // synthesizer reset, whatever the previous play left behind. On the audio
-// thread, under the lock.
-void SynthMusic::StartPlay() {
+// thread, under the lock. False when the synthesizer's player cannot start.
+bool SynthMusic::StartPlay() {
     if (kept_) {
         StartReplay(*kept_);
-        return;
+        return true;
     }
     Synthesizer& s = synthesizer_;
     s.player.reset(new_fluid_player(s.synth.get()));
@@ -213,15 +234,17 @@ void SynthMusic::StartPlay() {
         fluid_player_add_mem(s.player.get(), music_.midi.data(), music_.midi.size()) != FLUID_OK ||
         fluid_player_set_playback_callback(s.player.get(), &OnMidiEvent, this) != FLUID_OK ||
         fluid_player_play(s.player.get()) != FLUID_OK)
-        return;
+        return false;
     passStartMs_ = PassStartMs(startMs_);
     seekTick_ = music_.timing.TickAt(passStartMs_);
     framesPlayed_ = 0;
+    passPeak_ = 0;
     phase_ = seekTick_ == 0 ? Phase::Playing : Phase::Loading;
     // Kept when it is short enough.
     const double seconds =
         std::max(1.0, (music_.timing.LengthMilliseconds() - passStartMs_) / 1000.0);
     if (seconds <= LongestKeptSeconds) pass_.emplace();
+    return true;
 }
 
 // A play of the kept pass, from where `startMs_` lies in it: its start for
@@ -244,23 +267,34 @@ int SynthMusic::OnMidiEvent(void* data, fluid_midi_event_t* event) {
     return fluid_synth_handle_midi_event(self->synthesizer_.synth.get(), event);
 }
 
-// Renders one block of a live pass into `stream`; true when this block
+// Renders one block of a live pass into `stream`; Ended when this block
 // ended the play. A pass that ends whole is kept, and the synthesizer is let
-// go of: every later pass replays the kept samples.
-bool SynthMusic::RenderPass(Uint8* stream, int frames) {
+// go of: every later pass replays the kept samples. A synthesizer that
+// cannot render or seek, or a pass that plays no sound, fails the music:
+// every later pass would be the same silence.
+SynthMusic::Block SynthMusic::RenderPass(Uint8* stream, int frames) {
     Synthesizer& s = synthesizer_;
+    const auto samples = std::span(reinterpret_cast<std::int16_t*>(stream),
+                                   static_cast<std::size_t>(frames) * AudioOutput::Channels);
+    const auto fail = [&](Failure cause) {
+        std::fill(samples.begin(), samples.end(), std::int16_t{0});
+        failure_ = cause;
+        phase_ = Phase::Failed;
+        return Block::Failed;
+    };
     if (phase_ == Phase::Loading) {
         std::array<std::int16_t, LoadingSamples> unheard = {};
-        fluid_synth_write_s16(s.synth.get(), LoadingFrames, unheard.data(), 0, 2, unheard.data(), 1,
-                              2);
-        if (fluid_player_seek(s.player.get(), static_cast<int>(seekTick_)) != FLUID_OK) {
-            std::memset(stream, 0, static_cast<std::size_t>(frames) * AudioOutput::BytesPerFrame);
-            return false;
-        }
+        if (fluid_synth_write_s16(s.synth.get(), LoadingFrames, unheard.data(), 0, 2,
+                                  unheard.data(), 1, 2) != FLUID_OK ||
+            fluid_player_seek(s.player.get(), static_cast<int>(seekTick_)) != FLUID_OK)
+            return fail(Failure::Synthesizer);
         phase_ = Phase::Playing;
     }
-    fluid_synth_write_s16(s.synth.get(), frames, stream, 0, 2, stream, 1, 2);
-    if (phase_ != Phase::Playing) return false;
+    if (fluid_synth_write_s16(s.synth.get(), frames, stream, 0, 2, stream, 1, 2) != FLUID_OK)
+        return fail(Failure::Synthesizer);
+    if (phase_ != Phase::Playing) return Block::Going;
+    for (const std::int16_t sample : samples)
+        passPeak_ = std::max(passPeak_, std::abs(int{sample}));
     framesPlayed_ += frames;
     if (pass_) {
         pass_->Append({reinterpret_cast<const std::int16_t*>(stream),
@@ -271,7 +305,8 @@ bool SynthMusic::RenderPass(Uint8* stream, int frames) {
     // it lets notes ring out; the loop must start again at the last tick.
     const bool ended = fluid_player_get_status(s.player.get()) == FLUID_PLAYER_DONE ||
                        fluid_player_get_current_tick(s.player.get()) >= music_.timing.LengthTicks();
-    if (!ended || framesPlayed_ < AudioOutput::Rate) return false;
+    if (!ended || framesPlayed_ < AudioOutput::Rate) return Block::Going;
+    if (passPeak_ < SilenceLevel) return fail(Failure::Silence);
     phase_ = Phase::Idle;
     if (pass_) {
         pass_->Finish();
@@ -280,7 +315,7 @@ bool SynthMusic::RenderPass(Uint8* stream, int frames) {
         keptStartMs_ = passStartMs_;
         released_ = std::move(synthesizer_);
     }
-    return true;
+    return Block::Ended;
 }
 
 // Copies the next block of the kept pass; true when it ended the play.
@@ -296,30 +331,51 @@ bool SynthMusic::Replay(KeptPass& kept, Uint8* stream, int frames) {
     return true;
 }
 
-// Fills one block of `stream`; true when this block ended the play.
-bool SynthMusic::Render(Uint8* stream, int bytes) {
+// Fills one block of `stream`, and says what it did to the play.
+SynthMusic::Block SynthMusic::Render(Uint8* stream, int bytes) {
     const int frames = bytes / AudioOutput::BytesPerFrame;
     std::lock_guard lock(mutex_);
-    if (playWanted_) {
+    if (playWanted_ && phase_ != Phase::Failed) {
         playWanted_ = false;
-        StartPlay();
+        if (!StartPlay()) {
+            std::memset(stream, 0, static_cast<std::size_t>(bytes));
+            failure_ = Failure::Synthesizer;
+            phase_ = Phase::Failed;
+            return Block::Failed;
+        }
     }
-    if (phase_ == Phase::Replaying && kept_) return Replay(*kept_, stream, frames);
-    if (!synthesizer_.synth || !synthesizer_.player) {
+    if (phase_ == Phase::Replaying && kept_)
+        return Replay(*kept_, stream, frames) ? Block::Ended : Block::Going;
+    if (phase_ == Phase::Failed || !synthesizer_.synth || !synthesizer_.player) {
         // Between passes once the synthesizer is gone, and before the first
         // play: the hook runs as soon as the output has it, and the
         // synthesizer dithers even its silence, which would be heard ahead
         // of the pass and be no part of the pass kept.
         std::memset(stream, 0, static_cast<std::size_t>(bytes));
-        return false;
+        return Block::Going;
     }
     return RenderPass(stream, frames);
 }
 
-void SynthMusic::Hook(void* data, Uint8* stream, int bytes) {
+// Called by SDL's audio thread, where nothing may be raised.
+void SynthMusic::Hook(void* data, Uint8* stream, int bytes) noexcept {
     auto* self = static_cast<SynthMusic*>(data);
-    // Sent outside the lock, so that the handler may start the next play.
-    if (self->Render(stream, bytes)) self->ended_();
+    try {
+        // Sent outside the lock, so that the handler may start the next play.
+        const Block block = self->Render(stream, bytes);
+        if (block == Block::Ended) self->ended_(std::nullopt);
+        // The cause is read once the play has failed, when nothing changes
+        // it any more.
+        if (block == Block::Failed)
+            self->ended_(
+                OpenFailure(self->music_.fileName,
+                            self->failure_ == Failure::Silence
+                                ? "it plays no sound with the soundfont " + self->music_.soundfont
+                                : "the MIDI synthesizer cannot play it"));
+    } catch (...) {
+        // Whatever failed (memory that ran out, say): this block is silent.
+        std::memset(stream, 0, static_cast<std::size_t>(bytes));
+    }
 }
 
 } // namespace
@@ -328,25 +384,25 @@ int RunningSynthesizers() {
     return Synthesizers.load();
 }
 
-std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, std::function<void()> ended) {
+std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, PlayEnded ended) {
     std::unique_ptr<StartedMusic> started;
-    std::optional<EMCIDeviceError> failure;
+    std::exception_ptr failure;
     try {
         started = std::make_unique<SynthMusic>(std::move(music), std::move(ended));
-    } catch (const EMCIDeviceError& error) {
-        failure = error;
+    } catch (...) {
+        failure = std::current_exception();
     }
     // SDL keeps per-thread data (its error text) for every thread that
     // calls it, and frees it only when asked, on that thread.
     SDL_TLSCleanup();
-    if (failure) throw *failure;
+    if (failure) std::rethrow_exception(failure);
     return started;
 }
 
 MediaPlayer::MediaPlayer(std::vector<std::string> soundfonts)
-    : DeferredStartMusic(std::move(soundfonts), [](const std::stop_token&, CheckedMusic music,
-                                                   std::function<void()> ended) {
-          return StartMusicInPlace(std::move(music), std::move(ended));
-      }) {}
+    : DeferredStartMusic(std::move(soundfonts),
+                         [](const std::stop_token&, CheckedMusic music, PlayEnded ended) {
+                             return StartMusicInPlace(std::move(music), std::move(ended));
+                         }) {}
 
 } // namespace fifteen

@@ -21,13 +21,18 @@ struct TempoChange {
 
 std::optional<MidiTiming> MidiTiming::Parse(std::span<const std::uint8_t> bytes) {
     std::vector<TempoChange> tempos;
-    const auto shape = ReadMidiFile(bytes, [&tempos](const MidiEvent& event) {
-        if (event.status == 0xFFu && event.metaType == 0x51u && event.data.size() == 3)
-            tempos.push_back({event.tick, static_cast<std::uint32_t>(event.data[0]) << 16 |
-                                              static_cast<std::uint32_t>(event.data[1]) << 8 |
-                                              event.data[2]});
+    bool noTempo = false;
+    const auto shape = ReadMidiFile(bytes, [&tempos, &noTempo](const MidiEvent& event) {
+        if (event.status != 0xFFu || event.metaType != 0x51u || event.data.size() != 3) return;
+        const std::uint32_t microseconds = static_cast<std::uint32_t>(event.data[0]) << 16 |
+                                           static_cast<std::uint32_t>(event.data[1]) << 8 |
+                                           event.data[2];
+        // A quarter note of no time is no tempo: every note of the piece
+        // would fall on its first instant.
+        if (microseconds == 0) noTempo = true;
+        tempos.push_back({event.tick, microseconds});
     });
-    if (!shape) return std::nullopt;
+    if (!shape || noTempo) return std::nullopt;
     const std::uint32_t division = shape->division;
 
     MidiTiming timing;

@@ -13,7 +13,8 @@ namespace fifteen {
 class MidiTiming {
   public:
     // Reads the header and every track; nullopt when the bytes are not a
-    // well-formed standard MIDI file.
+    // well-formed standard MIDI file, or a set-tempo event sets a tempo of
+    // zero microseconds a quarter note.
     static std::optional<MidiTiming> Parse(std::span<const std::uint8_t> bytes);
 
     // The tick reached `milliseconds` into the piece, to the nearest tick.

@@ -57,16 +57,18 @@ bool WaitForModuleRelease(const std::stop_token& stop) {
 // there, and starts its synthesizer in place.
 std::unique_ptr<StartedMusic> StartInModule(const std::filesystem::path& moduleFolder,
                                             const std::stop_token& stop, CheckedMusic music,
-                                            const std::function<void()>& ended) {
+                                            const PlayEnded& ended) {
     if (!WaitForModuleRelease(stop)) return nullptr;
     const SoundModule module(moduleFolder);
     const auto start = module.Entry<StartMusicFunction>(StartMusicEntry);
     if (!start)
         throw EMCIDeviceError(
             OpenFailure(music.fileName, "the sound module cannot be loaded: " + module.Error()));
+    const std::string fileName = music.fileName;
     std::string failure;
     std::unique_ptr<StartedMusic> started(start(music, ended, failure));
-    if (!started) throw EMCIDeviceError(failure);
+    if (!started)
+        throw EMCIDeviceError(failure.empty() ? OpenFailure(fileName, "it cannot start") : failure);
     return started;
 }
 
@@ -115,7 +117,7 @@ std::filesystem::path ProgramFolder() {
 SoundPlayers ModulePlayers(const std::filesystem::path& moduleFolder,
                            std::vector<std::string> soundfonts) {
     auto start = [moduleFolder](const std::stop_token& stop, CheckedMusic music,
-                                const std::function<void()>& ended) {
+                                const PlayEnded& ended) {
         return StartInModule(moduleFolder, stop, std::move(music), ended);
     };
     return {std::make_unique<DeferredStartMusic>(std::move(soundfonts), std::move(start)),

@@ -1,15 +1,13 @@
 #include "music_checks.h"
 
 #include "players.h"
+#include "runtime/regular_file.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
-#include <fstream>
+#include <new>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fifteen {
 
@@ -28,20 +26,16 @@ bool StartsWith(const std::uint8_t* bytes, const char* tag) {
 class MidiFileReader {
   public:
     explicit MidiFileReader(const std::string& fileName) : fileName_(fileName) {
-        // Not blocking: a pipe in the file's place must not hold the open.
-        fd_.fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd_.fd < 0)
-            FailToOpen(fileName, errno == ENOENT || errno == ENOTDIR ? "the file does not exist"
-                                                                     : "the file cannot be read");
-        struct stat info = {};
-        if (::fstat(fd_.fd, &info) != 0) Fail("the file cannot be read");
+        const int failure = file_.Open(fileName.c_str());
+        if (failure == ENOENT || failure == ENOTDIR) Fail("the file does not exist");
         // A folder, a pipe or a device is no piece of music, and reading one
         // could never end.
-        if (!S_ISREG(info.st_mode)) Fail("it is not a file");
-        if (static_cast<std::uintmax_t>(info.st_size) > MaxMusicFileBytes)
+        if (failure == EISDIR || failure == RegularFile::NotRegular) Fail("it is not a file");
+        if (failure != 0) Fail("the file cannot be read");
+        if (file_.Size() > MaxMusicFileBytes)
             Fail("it is too large for a piece of music (over " +
                  std::to_string(MaxMusicFileBytes >> 20) + " MB)");
-        size_ = static_cast<std::size_t>(info.st_size);
+        size_ = static_cast<std::size_t>(file_.Size());
     }
     // The header chunk and then every chunk up to the last track the header
     // counts, or to the end of the file: what the synthesizer plays.
@@ -74,8 +68,7 @@ class MidiFileReader {
         std::size_t at = bytes_.size();
         bytes_.resize(at + count);
         while (at < bytes_.size()) {
-            const ssize_t got = ::read(fd_.fd, bytes_.data() + at, bytes_.size() - at);
-            if (got < 0 && errno == EINTR) continue;
+            const std::int64_t got = file_.ReadAt(at, bytes_.data() + at, bytes_.size() - at);
             if (got < 0) Fail("the file cannot be read");
             if (got == 0) return false;
             at += static_cast<std::size_t>(got);
@@ -97,19 +90,9 @@ class MidiFileReader {
                            [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
     }
 
-    // A member, so that it is closed also when the constructor raises.
-    struct Descriptor {
-        int fd = -1;
-        Descriptor() = default;
-        ~Descriptor() {
-            if (fd >= 0) ::close(fd);
-        }
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-    };
-
     std::string fileName_;
-    Descriptor fd_;
+    // A member, so that it is closed also when the constructor raises.
+    RegularFile file_;
     std::size_t size_ = 0;
     std::vector<std::uint8_t> bytes_;
 };
@@ -117,11 +100,10 @@ class MidiFileReader {
 // A soundfont is a RIFF file of the form "sfbk". Whether the synthesizer can
 // load the rest is known only when it does.
 bool IsSoundfont(const std::string& path) {
-    std::array<char, 12> head{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(head.data(), head.size())) return false;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.data());
-    return StartsWith(bytes, "RIFF") && StartsWith(bytes + 8, "sfbk");
+    std::array<std::uint8_t, 12> head{};
+    RegularFile file;
+    return file.Open(path.c_str()) == 0 && file.ReadExactly(0, head.data(), head.size()) &&
+           StartsWith(head.data(), "RIFF") && StartsWith(head.data() + 8, "sfbk");
 }
 
 std::string FindSoundfont(const std::vector<std::string>& candidates) {
@@ -147,6 +129,20 @@ std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder) 
 
 std::string OpenFailure(const std::string& fileName, const std::string& cause) {
     return "Cannot open the music file " + fileName + ": " + cause;
+}
+
+std::string StartFailure(const std::string& fileName, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EMCIDeviceError& failure) {
+        return failure.what();
+    } catch (const std::bad_alloc&) {
+        return OpenFailure(fileName, "there is not enough memory to start it");
+    } catch (const std::exception& failure) {
+        return OpenFailure(fileName, std::string("it cannot start (") + failure.what() + ")");
+    } catch (...) {
+        return OpenFailure(fileName, "it cannot start");
+    }
 }
 
 CheckedMusic CheckMusic(const std::string& fileName, const std::vector<std::string>& soundfonts) {

@@ -8,6 +8,7 @@
 #include "midi_timing.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ std::vector<std::string> DefaultSoundfonts(const std::filesystem::path& folder =
 
 // The text of every failure to open the music file `fileName`.
 std::string OpenFailure(const std::string& fileName, const std::string& cause);
+
+// The text of a start of the music file `fileName` that raised `error`: an
+// EMCIDeviceError's own, else the open's failure naming the cause (memory
+// that ran out, a thread that could not be made, ...).
+std::string StartFailure(const std::string& fileName, const std::exception_ptr& error);
 
 // A music file that passed the checks, and the soundfont to play it with.
 struct CheckedMusic {

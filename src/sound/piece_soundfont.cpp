@@ -2,12 +2,14 @@
 
 #include "audio_output.h"
 #include "played_notes.h"
+#include "runtime/regular_file.h"
 #include "soundfont_trim.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -20,6 +22,13 @@ namespace {
 
 constexpr double MusicGain = 0.5;
 
+// FluidSynth opens every font through our own loader, by names that no file
+// can have (nothing lies under /dev/null): a cut font in memory by a name
+// of its own, a whole font by its path behind WholeFontPrefix. Its own
+// loader would check the file's name and then open it again, and a pipe
+// renamed in between would hold that open for good.
+constexpr std::string_view WholeFontPrefix = "/dev/null/fifteen-soundfont-file:";
+
 // The cut fonts FluidSynth may open at the moment, by the names they are
 // loaded under. Its loader's open callback has no user data, so they are
 // found here.
@@ -30,49 +39,75 @@ FontMap& Fonts() {
     return fonts;
 }
 
-// A read cursor on a font in memory, handed to FluidSynth as its file.
-struct Cursor {
+// A font handed to FluidSynth as its file: a cut font's bytes in memory, or
+// a whole font's file, opened as every file the game reads is.
+struct FontHandle {
     std::span<const std::uint8_t> bytes;
+    RegularFile file;
+    fluid_long_long_t size = 0;
     fluid_long_long_t at = 0;
 };
 
-// The loader's callbacks, called from C: none of them may throw. It opens
-// only our own names, which no file can have (nothing lies under
-// /dev/null), and leaves anything else to the loader of files.
-void* OpenFont(const char* name) {
+// The loader's callbacks, called from C: none of them may throw. A name
+// that is none of ours opens nothing, so that no file is opened by a name
+// that was checked before.
+void* OpenFont(const char* name) noexcept {
+    const std::string_view wanted(name);
+    std::unique_ptr<FontHandle> handle(new (std::nothrow) FontHandle);
+    if (!handle) return nullptr;
+    if (wanted.starts_with(WholeFontPrefix)) {
+        if (handle->file.Open(name + WholeFontPrefix.size()) != 0) return nullptr;
+        handle->size = static_cast<fluid_long_long_t>(handle->file.Size());
+        return handle.release();
+    }
     std::lock_guard lock(FontsMutex);
-    const auto found = Fonts().find(std::string_view(name));
+    const auto found = Fonts().find(wanted);
     if (found == Fonts().end()) return nullptr;
-    return new (std::nothrow) Cursor{found->second};
+    handle->bytes = found->second;
+    handle->size = static_cast<fluid_long_long_t>(found->second.size());
+    return handle.release();
 }
 
-int ReadFont(void* buffer, fluid_long_long_t count, void* handle) {
-    auto* cursor = static_cast<Cursor*>(handle);
-    const auto size = static_cast<fluid_long_long_t>(cursor->bytes.size());
-    if (count < 0 || count > size - cursor->at) return FLUID_FAILED;
-    std::memcpy(buffer, cursor->bytes.data() + cursor->at, static_cast<std::size_t>(count));
-    cursor->at += count;
+int ReadFont(void* buffer, fluid_long_long_t count, void* handle) noexcept {
+    auto* font = static_cast<FontHandle*>(handle);
+    if (count < 0 || count > font->size - font->at) return FLUID_FAILED;
+    const auto bytes = static_cast<std::size_t>(count);
+    if (font->file.IsOpen()) {
+        if (!font->file.ReadExactly(static_cast<std::uint64_t>(font->at), buffer, bytes))
+            return FLUID_FAILED;
+    } else {
+        std::memcpy(buffer, font->bytes.data() + font->at, bytes);
+    }
+    font->at += count;
     return FLUID_OK;
 }
 
-int SeekFont(void* handle, fluid_long_long_t offset, int origin) {
-    auto* cursor = static_cast<Cursor*>(handle);
-    const auto size = static_cast<fluid_long_long_t>(cursor->bytes.size());
+int SeekFont(void* handle, fluid_long_long_t offset, int origin) noexcept {
+    auto* font = static_cast<FontHandle*>(handle);
     fluid_long_long_t base = 0;
-    if (origin == SEEK_CUR) base = cursor->at;
-    if (origin == SEEK_END) base = size;
-    if (offset < -base || offset > size - base) return FLUID_FAILED;
-    cursor->at = base + offset;
+    if (origin == SEEK_CUR) base = font->at;
+    if (origin == SEEK_END) base = font->size;
+    if (offset < -base || offset > font->size - base) return FLUID_FAILED;
+    font->at = base + offset;
     return FLUID_OK;
 }
 
-fluid_long_long_t TellFont(void* handle) {
-    return static_cast<Cursor*>(handle)->at;
+fluid_long_long_t TellFont(void* handle) noexcept {
+    return static_cast<FontHandle*>(handle)->at;
 }
 
-int CloseFont(void* handle) {
-    delete static_cast<Cursor*>(handle);
+int CloseFont(void* handle) noexcept {
+    delete static_cast<FontHandle*>(handle);
     return FLUID_OK;
+}
+
+// Our loader, in front of FluidSynth's own. False when it cannot be made.
+bool AddFontLoader(fluid_synth_t* synth, fluid_settings_t* settings) {
+    fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
+    if (loader == nullptr) return false;
+    fluid_sfloader_set_callbacks(loader, &OpenFont, &ReadFont, &SeekFont, &TellFont, &CloseFont);
+    fluid_synth_add_sfloader(synth, loader);
+    return true;
 }
 
 // Loads the cut font from memory, its samples copied at once: with dynamic
@@ -81,10 +116,7 @@ int CloseFont(void* handle) {
 // freed as soon as it has its copy.
 bool LoadFromMemory(fluid_synth_t* synth, fluid_settings_t* settings,
                     std::vector<std::uint8_t> font) {
-    fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
-    if (loader == nullptr) return false;
-    fluid_sfloader_set_callbacks(loader, &OpenFont, &ReadFont, &SeekFont, &TellFont, &CloseFont);
-    fluid_synth_add_sfloader(synth, loader);
+    if (!AddFontLoader(synth, settings)) return false;
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
     // A name of its own for every font: FluidSynth's sample cache knows
     // loaded samples by the file's name.
@@ -131,9 +163,11 @@ SoundfontLoad LoadPieceSoundfont(fluid_synth_t* synth, fluid_settings_t* setting
 
 SoundfontLoad LoadWholeSoundfont(fluid_synth_t* synth, fluid_settings_t* settings,
                                  const std::string& soundfont) {
+    if (!AddFontLoader(synth, settings)) return SoundfontLoad::Failed;
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    return fluid_synth_sfload(synth, soundfont.c_str(), 1) == FLUID_FAILED ? SoundfontLoad::Failed
-                                                                           : SoundfontLoad::Whole;
+    const std::string name = std::string(WholeFontPrefix) + soundfont;
+    return fluid_synth_sfload(synth, name.c_str(), 1) == FLUID_FAILED ? SoundfontLoad::Failed
+                                                                      : SoundfontLoad::Whole;
 }
 
 } // namespace fifteen

@@ -1,7 +1,9 @@
 // The music's synthesizer settings and its soundfont: cut down to what the
 // piece plays where that can be done (soundfont_trim), and then handed to
-// FluidSynth from memory and loaded whole at once; otherwise the file by
-// its name, its samples loaded as presets select them, as it always was.
+// FluidSynth from memory and loaded whole at once; otherwise the whole file,
+// its samples loaded as presets select them, as it always was. FluidSynth
+// reads either through our own loader, the file as runtime/regular_file.h
+// reads every file the game reads.
 #pragma once
 
 #include "soundfont_trim.h"
@@ -27,7 +29,7 @@ enum class SoundfontLoad { Failed, Whole, Trimmed };
 SoundfontLoad LoadPieceSoundfont(fluid_synth_t* synth, fluid_settings_t* settings,
                                  std::span<const std::uint8_t> midi, const std::string& soundfont);
 
-// The whole file by name, with dynamic sample loading.
+// The whole file, with dynamic sample loading.
 SoundfontLoad LoadWholeSoundfont(fluid_synth_t* synth, fluid_settings_t* settings,
                                  const std::string& soundfont);
 

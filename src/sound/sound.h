@@ -44,9 +44,10 @@ class WaveCues final : public CuePlayer {
 // opens the output and hooks the music in; raises EMCIDeviceError with the
 // cause (a soundfont that does not load, a synthesizer that cannot start,
 // no output at all). `ended` runs once whenever a play ends, on the audio
-// thread. The program's stand-in calls this through the module on its own
-// thread; MediaPlayer on the thread it starts itself.
-std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, std::function<void()> ended);
+// thread, with the cause when the synthesizer cannot play the piece. The
+// program's stand-in calls this through the module on its own thread;
+// MediaPlayer on the thread it starts itself.
+std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, PlayEnded ended);
 
 // How many synthesizers are alive in this process: one while a pass is
 // rendered, none once the first pass is kept.

@@ -19,13 +19,13 @@ inline constexpr const char* SoundModuleFile = "fifteen-sound.so";
 // The module's entry points, looked up by these names. The music's starts
 // the synthesizer for music the caller has checked, in place on the
 // caller's thread, and returns it ready to play, or null with the cause in
-// `failure`: no exception crosses into the program. The cues' returns a new
-// player that opens nothing yet. The caller owns what either returns.
+// `failure` (empty when not even that could be made). The cues' returns a
+// new player that opens nothing yet, whose cues never raise, or null. No
+// exception crosses into the program. The caller owns what either returns.
 inline constexpr const char* StartMusicEntry = "fifteen_start_music";
 inline constexpr const char* NewCuesEntry = "fifteen_new_cue_player";
-using StartMusicFunction = StartedMusic* (*)(CheckedMusic& music,
-                                             const std::function<void()>& ended,
-                                             std::string& failure);
-using NewCuesFunction = CuePlayer* (*)();
+using StartMusicFunction = StartedMusic* (*)(CheckedMusic& music, const PlayEnded& ended,
+                                             std::string& failure) noexcept;
+using NewCuesFunction = CuePlayer* (*)() noexcept;
 
 } // namespace fifteen

@@ -1,14 +1,12 @@
 #include "soundfont_trim.h"
 
+#include "runtime/regular_file.h"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace fifteen {
@@ -82,43 +80,25 @@ bool HasTag(View bytes, const char* tag) {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), tag, 4) == 0;
 }
 
-// The soundfont file, read at given places only.
+// The soundfont file, read at given places only; one that does not open is
+// empty.
 class SourceFile {
   public:
-    explicit SourceFile(const std::string& path)
-        : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-        struct stat info = {};
-        if (fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
-            size_ = static_cast<std::uint64_t>(info.st_size);
-    }
-    ~SourceFile() {
-        if (fd_ >= 0) close(fd_);
-    }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
+    explicit SourceFile(const std::string& path) { file_.Open(path.c_str()); }
 
-    std::uint64_t Size() const { return size_; }
+    std::uint64_t Size() const { return file_.Size(); }
 
     // Appends the `count` bytes at `offset`; false when they are not all
     // there.
     bool Read(std::uint64_t offset, std::uint64_t count, Bytes& out) const {
-        if (offset > size_ || count > size_ - offset) return false;
+        if (offset > Size() || count > Size() - offset) return false;
         const std::size_t at = out.size();
         out.resize(at + count);
-        std::uint64_t done = 0;
-        while (done < count) {
-            const ssize_t got =
-                pread(fd_, out.data() + at + done, count - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += static_cast<std::uint64_t>(got);
-        }
-        return true;
+        return file_.ReadExactly(offset, out.data() + at, count);
     }
 
   private:
-    int fd_;
-    std::uint64_t size_ = 0;
+    RegularFile file_;
 };
 
 // One level of the hydra: the presets with their zones (which name

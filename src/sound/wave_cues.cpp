@@ -1,8 +1,10 @@
 #include "audio_output.h"
 #include "default_cue.h"
+#include "runtime/regular_file.h"
 #include "sound.h"
 
-#include <filesystem>
+#include <cstdint>
+#include <vector>
 
 namespace fifteen {
 
@@ -28,12 +30,29 @@ ChunkPtr DefaultChunk() {
     return ChunkPtr(Mix_QuickLoad_RAW(bytes, static_cast<Uint32>(samples.size() * 2)));
 }
 
-// A file that loads but holds no sound counts as unplayable.
+// A cue holds the game for its length; a file larger than this (95 s of
+// 16-bit stereo at 44.1 kHz) is no cue, and is not read.
+constexpr std::uint64_t MaxCueFileBytes = std::uint64_t{16} << 20;
+
+// The cue file's bytes, read from the one descriptor its name was opened by;
+// empty when it is no regular file, too large or cannot be read.
+std::vector<std::uint8_t> ReadCueFile(const char* fileName) {
+    RegularFile file;
+    if (file.Open(fileName) != 0 || file.Size() > MaxCueFileBytes) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+    if (!file.ReadExactly(0, bytes.data(), bytes.size())) return {};
+    return bytes;
+}
+
+// A file that loads but holds no sound counts as unplayable. SDL_mixer gets
+// the bytes, never the name: it would open the name again, and a pipe
+// renamed into its place meanwhile would hold that open for ever.
 ChunkPtr LoadCue(const char* fileName) {
-    // Only a regular file is opened: a pipe in its place would never answer.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) return DefaultChunk();
-    ChunkPtr chunk(Mix_LoadWAV(fileName));
+    const std::vector<std::uint8_t> bytes = ReadCueFile(fileName);
+    if (bytes.empty()) return DefaultChunk();
+    // SDL_mixer decodes into samples of its own and keeps nothing of these.
+    ChunkPtr chunk(
+        Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
     if (chunk && chunk->alen == 0) chunk.reset();
     return chunk ? std::move(chunk) : DefaultChunk();
 }

@@ -144,15 +144,33 @@ TEST_F(MoveTable, AnInvalidNumberRaises106AndTheTableIsStillRewound) {
     }
 }
 
-TEST_F(MoveTable, ALookupStillReadsTheTableAfterItsFileWasDeleted) {
-    Table("16 12 3\n");
-    std::filesystem::remove(MoveTableName);
-    for (int round = 1; round <= 2; ++round) {
-        std::int32_t gap = 16;
-        std::int32_t tile = 12;
+// Every lookup opens the table by its name, the first one after the open
+// too: a table renamed over it is read, and a deleted one raises at that
+// lookup what a missing one raises at the open, the slots left as they were.
+TEST_F(MoveTable, EveryLookupReadsTheFileThatHasTheNameAtThatLookup) {
+    std::int32_t gap = 0;
+    std::int32_t tile = 0;
+    const auto lookUp = [&] {
+        gap = 16;
+        tile = 12;
         LookUpMove(game, gap, tile);
-        EXPECT_EQ(std::tie(gap, tile, game.MoveDirection), std::make_tuple(12, 16, 3));
+        return std::make_tuple(gap, tile, game.MoveDirection);
+    };
+    Table("16 12 3\n");
+    std::filesystem::rename(dir.Write("Napr.new", "16 12 1\n"), MoveTableName);
+    EXPECT_EQ(lookUp(), std::make_tuple(12, 16, 1));
+    std::filesystem::rename(dir.Write("Napr.new", "16 12 4\n"), MoveTableName);
+    EXPECT_EQ(lookUp(), std::make_tuple(12, 16, 4));
+
+    std::filesystem::remove(MoveTableName);
+    try {
+        lookUp();
+        ADD_FAILURE() << "a deleted table was read";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), io_code::FileNotFound);
     }
+    EXPECT_FALSE(game.MoveTableFile.IsOpen());
+    EXPECT_EQ(std::make_tuple(gap, tile, game.MoveDirection), std::make_tuple(16, 12, 4));
 }
 
 TEST_F(MoveTable, CloseEndsTheTableAndIsHarmlessWhenNotOpen) {

@@ -1,5 +1,5 @@
-// Hostile wave cues: a cue file that is cut short, empty, garbage, a
-// directory or a pipe, lies in its header or holds an unusual format. Play always
+// Hostile wave cues: a cue file that is cut short, empty, garbage, too
+// large, a directory or a pipe, lies in its header or holds an unusual format. Play always
 // returns; the cue sounds when it can be played, the game's default sound
 // when not, and nothing crashes.
 #include "row_name.h"
@@ -117,6 +117,8 @@ std::vector<CueCase> CueCases() {
         {"a directory", std::nullopt, false},
         {"a named pipe that nobody writes", std::nullopt, false, true},
         {"a header that claims 4 GB of samples", Wave(Cd, tone, 0xFFFFFFF0U), false},
+        // 99 s of silence, were it read: no cue holds the game that long.
+        {"larger than 16 MB", Wave(Cd, std::vector<std::uint8_t>((16 << 20) + 4, 0)), false},
         {"no channels", Wave({1, 0, 44100, 16}, tone), false},
         {"a sample rate of zero", Wave({1, 2, 0, 16}, tone), false},
         {"8-bit mono at 8000 Hz", Wave({1, 1, 8000, 8}, ToneData({1, 1, 8000, 8})), true},

@@ -1,5 +1,5 @@
 // A hostile "Napr.ini": what the game shows for a move table that is
-// missing, unreadable, garbage, huge, or taken away while the game holds it.
+// missing, unreadable, garbage, huge, or taken away while the game runs.
 #include "engine/move_table.h"
 #include "hostile_file.h"
 #include "row_name.h"
@@ -7,7 +7,6 @@
 #include "scratch_dir.h"
 #include "unprivileged.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -153,7 +152,6 @@ TEST_F(HostileMoveTable, A200MegabyteTableIsStreamedInBoundedMemory) {
     constexpr std::uint64_t Size = 200ULL << 20;
     WriteSparse(MoveTableName, Size, "16 12 3\n");
     ASSERT_EQ(Open(), "");
-    std::remove(MoveTableName); // the open table keeps the file until it is closed
     Click shown;
     const std::int64_t rise = PeakRiseKiB([&] { shown = ClickTile(game); });
     EXPECT_EQ(shown, Moved);
@@ -164,6 +162,7 @@ TEST_F(HostileMoveTable, A200MegabyteTableIsStreamedInBoundedMemory) {
 struct TakeAwayCase {
     const char* what;
     void (*takeAway)(const ScratchDir& dir);
+    Click next; // the click that follows
 };
 
 void PrintTo(const TakeAwayCase& c, std::ostream* out) {
@@ -173,12 +172,18 @@ void PrintTo(const TakeAwayCase& c, std::ostream* out) {
 class TakenAwayMoveTable : public HostileMoveTable,
                            public testing::WithParamInterface<TakeAwayCase> {};
 
-TEST_P(TakenAwayMoveTable, StillAnswersFromItsFile) {
+// The next click opens the table by its name: it reads what is there now,
+// or fails as a table that could not be opened at the start, and the table
+// is then not open.
+TEST_P(TakenAwayMoveTable, TheNextClickOpensWhatHasTheNameNow) {
     dir.Write(MoveTableName, "1 2 4\n16 12 3\n");
     ASSERT_EQ(Open(), "");
+    EXPECT_EQ(ClickTile(game), Moved);
     GetParam().takeAway(dir);
-    EXPECT_EQ(ClickTile(game), Moved);
-    EXPECT_EQ(ClickTile(game), Moved);
+    const Click next = GetParam().next;
+    EXPECT_EQ(ClickTile(game), next);
+    EXPECT_EQ(ClickTile(game), next.error.empty() ? next : NotOpen);
+    EXPECT_EQ(game.MoveTableFile.IsOpen(), next.error.empty());
     CloseMoveTable(game);
     EXPECT_FALSE(game.MoveTableFile.IsOpen());
 }
@@ -188,17 +193,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TakeAwayCase{"deleted",
                                  [](const ScratchDir& dir) {
                                      std::filesystem::remove(dir.Path() / MoveTableName);
-                                 }},
+                                 },
+                                 Click{"File not found", Gap, Tile, Untouched}},
                     TakeAwayCase{"replaced by a rename over it",
                                  [](const ScratchDir& dir) {
                                      std::filesystem::rename(dir.Write("Napr.new", "16 12 1\n"),
                                                              dir.Path() / MoveTableName);
-                                 }},
+                                 },
+                                 Click{"", Tile, Gap, 1}},
                     TakeAwayCase{"its directory entry made a directory",
                                  [](const ScratchDir& dir) {
                                      std::filesystem::remove(dir.Path() / MoveTableName);
                                      MakeDirectory(dir, MoveTableName);
-                                 }}),
+                                 },
+                                 Click{"I/O error 21", Gap, Tile, Untouched}},
+                    TakeAwayCase{"its directory entry made a named pipe",
+                                 [](const ScratchDir& dir) {
+                                     std::filesystem::remove(dir.Path() / MoveTableName);
+                                     ASSERT_EQ(mkfifo((dir.Path() / MoveTableName).c_str(), 0600),
+                                               0);
+                                 },
+                                 Click{"File access denied", Gap, Tile, Untouched}}),
     RowNameFromWhat());
 
 } // namespace

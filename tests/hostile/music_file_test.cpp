@@ -57,8 +57,10 @@ std::vector<MusicCase> MusicCases() {
         {"a track longer than the file", endless, Cannot + "its MIDI data is damaged"},
         // Too short to start at 9000 ms: played whole, and again at its end.
         {"one note, shorter than 9000 ms", piece, "", 1},
-        // The synthesizer keeps its own pace here; the piece still ends now and then.
-        {"a tempo of zero", Piece(480, 0, 960), "", 0},
+        // No tempo at all: refused with the damaged files.
+        {"a tempo of zero", Piece(480, 0, 960), Cannot + "its MIDI data is damaged"},
+        // The synthesizer loads no piece of time code division: it plays no
+        // sound, which ends its first play and is raised then.
         {"time code division, 25 frames of 40 ticks", Piece(0xE728, 500000, 500), "", 1},
         {"one note of 77 hours", Piece(480, 500000, 0x0FFFFFFF), "", 0},
     };

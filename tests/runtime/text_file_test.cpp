@@ -213,7 +213,7 @@ TEST(ReadLine, KeepsOnlyThePrefixOfAHugeLineAndReadsTheNextOne) {
     EXPECT_EQ(f.file.ReadLine(7), "after");
 }
 
-TEST(Rewind, ReadsTheOpenFileAgainFromItsFirstByte) {
+TEST(Rewind, OpensTheFileAgainByItsNameAtTheNextRead) {
     ScratchDir dir;
     const auto path = dir.Write("t", "11 12");
     TextFile file;
@@ -229,12 +229,25 @@ TEST(Rewind, ReadsTheOpenFileAgainFromItsFirstByte) {
     EXPECT_EQ(file.Position(), 0U);
     EXPECT_EQ(file.ReadNumber(), 21);
 
-    // Deleted: the open file is still read, no name is looked up again.
-    std::filesystem::remove(path);
+    // Replaced by a rename, as editors save: the new file is read, though
+    // the rename came after the rewind.
     file.Rewind();
-    for (std::int32_t number : {21, 22, 23})
-        EXPECT_EQ(file.ReadNumber(), number);
+    std::filesystem::rename(dir.Write("t.new", "31"), path);
+    EXPECT_EQ(file.ReadNumber(), 31);
     EXPECT_TRUE(file.AtTableEnd());
+
+    // Deleted: the read raises what the open would, and the file is closed.
+    file.Rewind();
+    std::filesystem::remove(path);
+    try {
+        file.ReadNumber();
+        ADD_FAILURE() << "a deleted file was read";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), io_code::FileNotFound);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    dir.Write("t", "41");
+    EXPECT_THROW(file.ReadNumber(), EInOutError) << "a closed file stays closed";
 }
 
 TEST(TextFile, StreamsAFileLargerThanItsBuffer) {

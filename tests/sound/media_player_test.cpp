@@ -1,7 +1,9 @@
+#include "row_name.h"
 #include "sound/sound.h"
 #include "support/fixtures.h"
 #include "support/notifications.h"
 #include "support/scratch_audio.h"
+#include "support/soundfont_file.h"
 
 #include <atomic>
 #include <chrono>
@@ -135,10 +137,111 @@ TEST_P(ShortPiece, PlaysWholeAndRestartsAtMostOnceASecond) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pieces, ShortPiece,
-                         ::testing::Values(ShortCase{"OneNote", {{0.0, 0.3}}},
-                                           ShortCase{"Empty", {}}),
+INSTANTIATE_TEST_SUITE_P(Pieces, ShortPiece, ::testing::Values(ShortCase{"OneNote", {{0.0, 0.3}}}),
                          [](const auto& testCase) { return testCase.param.name; });
+
+// Music that opens and starts, but of which the synthesizer plays nothing:
+// every pass would be the same silence. Its first play ends, the next Play
+// raises the cause as any late failure, and then the music is closed. A
+// piece that sounds, on the same small soundfont, plays on.
+enum class Heard { Plays, NoSound, CannotPlay };
+
+struct SilentCase {
+    const char* what;
+    std::vector<std::uint8_t> piece;
+    // The soundfont's melodic presets moved to a variation bank, as some
+    // General MIDI fonts' companions hold only those.
+    bool variationsOnly;
+    Heard heard;
+};
+
+void PrintTo(const SilentCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+std::vector<std::uint8_t> NotesOfVelocityZero() {
+    test::MidiTrack track;
+    track.Tempo(0, 500000);
+    track.Event(0, {0x90, 60, 0});
+    track.Event(480, {0x90, 64, 0});
+    track.End(960);
+    return test::MidiFile(480, {track});
+}
+
+// 25 frames a second of 40 ticks, which the synthesizer's player does not
+// take: it loads nothing, and cannot seek to where a longer piece's play
+// from 9 s on begins.
+std::vector<std::uint8_t> TimeCodePiece(std::uint32_t endTick) {
+    test::MidiTrack track;
+    track.Tempo(0, 500000);
+    track.Event(0, {0x90, 60, 100});
+    track.Event(500, {0x80, 60, 0});
+    track.End(endTick);
+    return test::MidiFile(0xE728, {track});
+}
+
+class SilentMusic : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(SilentMusic, EndsOnceAndTheNextPlayRaisesWhy) {
+    const SilentCase& c = GetParam();
+    ScratchAudio scratch(false);
+    scratch.Write(MusicFile, c.piece);
+    test::Soundfont font = test::ExampleSoundfont();
+    if (c.variationsOnly)
+        for (auto& preset : font.presets)
+            if (preset.bank == 0) preset.bank = 1;
+    const std::string fontFile = scratch.Write("font.sf2", test::SoundfontFile(font)).string();
+    std::atomic<int> ended = 0;
+    std::string raised;
+    {
+        MediaPlayer player({fontFile});
+        player.SetOnNotify([&] {
+            ++ended;
+            player.SetStartPosition(MusicLoopStartMs);
+            player.Play();
+        });
+        StartMusic(player);
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (ended.load() < 2 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(10ms);
+            if (ended.load() == 1 && c.heard != Heard::Plays) break;
+        }
+        try {
+            player.Play();
+        } catch (const EMCIDeviceError& error) {
+            raised = error.what();
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    const std::string cannot = "Cannot open the music file g_3.mid: ";
+    switch (c.heard) {
+    case Heard::Plays:
+        EXPECT_EQ(raised, "");
+        EXPECT_GE(ended.load(), 2);
+        return;
+    case Heard::NoSound:
+        EXPECT_EQ(raised, cannot + "it plays no sound with the soundfont " + fontFile);
+        break;
+    case Heard::CannotPlay:
+        EXPECT_EQ(raised, cannot + "the MIDI synthesizer cannot play it");
+        break;
+    }
+    EXPECT_EQ(ended.load(), 1) << "the failed music played on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, SilentMusic,
+    ::testing::Values(
+        SilentCase{"a piece that sounds", SimplePiece({{0.0, 0.3}}, 0.4), false, Heard::Plays},
+        SilentCase{"a piece without notes", SimplePiece({}, 0.4), false, Heard::NoSound},
+        SilentCase{"notes of velocity zero", NotesOfVelocityZero(), false, Heard::NoSound},
+        SilentCase{"nothing to play from 9 s on", SimplePiece({{0.0, 0.3}}, 10.0), false,
+                   Heard::NoSound},
+        SilentCase{"time code division", TimeCodePiece(500), false, Heard::NoSound},
+        SilentCase{"time code division, 10 s long", TimeCodePiece(10000), false, Heard::CannotPlay},
+        SilentCase{"a soundfont of variation banks only", SimplePiece({{0.0, 0.3}}, 0.4), true,
+                   Heard::NoSound}),
+    test::RowNameFromWhat());
 
 struct OpenFailure {
     const char* name;

@@ -10,7 +10,9 @@
 #include "settings/settings.h"
 #include "shell/main_window.h"
 #include "sound/sound.h"
+#include "support/fixtures.h"
 #include "support/scratch_audio.h"
+#include "support/soundfont_file.h"
 
 #include <QApplication>
 #include <QTest>
@@ -44,6 +46,7 @@ enum class Soundfonts {
     System, // where the system keeps them
     None,   // an empty folder
     Broken, // a folder whose first one does not load
+    Silent, // a folder whose first one has no instrument the piece plays
 };
 
 struct FailureCase {
@@ -73,10 +76,23 @@ TEST_P(MusicThatCannotPlay, IsReportedAndTheDealtBoardPlaysOn) {
     if (c.soundfonts == Soundfonts::Broken)
         std::ofstream(soundfonts[0], std::ios::binary)
             << std::string("RIFF\x08\0\0\0sfbk\0\0\0\0", 16);
+    // Only variation banks: the synthesizer finds no preset for the piece.
+    // Its silence shows once a whole pass is rendered, so the piece is a
+    // short one of the test's own.
+    if (c.soundfonts == Soundfonts::Silent) {
+        test::Soundfont font = test::ExampleSoundfont();
+        for (auto& preset : font.presets)
+            preset.bank = 1;
+        fontFolder.Write(soundfonts[0], test::SoundfontFile(font));
+    }
     const std::filesystem::path data(FIFTEEN_DATA_DIR);
     std::ofstream(SettingsFileName) << "[sound]\ntrue\n[music]\ntrue\n";
     std::filesystem::copy_file(data / MoveTableName, MoveTableName);
-    if (c.musicFile) std::filesystem::copy_file(data / MusicFile, MusicFile);
+    if (c.soundfonts == Soundfonts::Silent) {
+        scratch.Write(MusicFile, test::SimplePiece({{0.0, 0.3}}, 0.4));
+    } else if (c.musicFile) {
+        std::filesystem::copy_file(data / MusicFile, MusicFile);
+    }
 
     GameState game;
     test::RecordingBoxes boxes;
@@ -135,6 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::vector<std::string>& broken) {
                         return "Cannot open the music file g_3.mid: the soundfont " + broken[0] +
                                " cannot be loaded.";
+                    },
+                    true},
+        FailureCase{"soundfont that plays no sound of the piece", true, Soundfonts::Silent,
+                    [](const std::vector<std::string>& silent) {
+                        return "Cannot open the music file g_3.mid: it plays no sound with the "
+                               "soundfont " +
+                               silent[0] + ".";
                     },
                     true}),
     test::RowNameFromWhat());
