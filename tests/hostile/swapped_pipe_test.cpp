@@ -62,6 +62,10 @@ void CheckTheMusic(const char* music, const char* soundfont) {
     }
 }
 
+std::string ShortPiece() {
+    return Text(SimplePiece({{0.0, 0.5}}, 0.6));
+}
+
 std::vector<ReaderCase> ReaderCases() {
     return {
         {"a cue", MoveCueFile, [] { return Text(WaveFile(Tone(440, 0.01))); },
@@ -70,10 +74,7 @@ std::vector<ReaderCase> ReaderCases() {
          [](const char* name) { CheckTheMusic(MusicFile, name); }},
         {"the soundfont, loaded whole", Soundfont,
          [] { return Text(SoundfontFile(ExampleSoundfont())); }, LoadWholeFont},
-        {"the music", MusicFile,
-         [] {
-             return Text(SimplePiece({{0.0, 0.5}}, 0.6));
-         },
+        {"the music", MusicFile, ShortPiece,
          [](const char* name) { CheckTheMusic(name, Soundfont); }},
         {"the move table", MoveTableName, [] { return std::string("16 12 3\n"); },
          [](const char*) {
