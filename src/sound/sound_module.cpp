@@ -19,8 +19,10 @@ class GuardedCues final : public fifteen::CuePlayer {
     void Play(fifteen::Cue cue) noexcept override {
         try {
             cues_.Play(cue);
+            // Nothing to hand on: a cue that fails is silent, and the game
+            // goes on with the next click.
+            // NOLINTNEXTLINE(bugprone-empty-catch)
         } catch (...) {
-            // Silent: the game goes on with the next click.
         }
     }
 
