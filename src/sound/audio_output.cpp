@@ -14,6 +14,9 @@ namespace {
 
 constexpr int CueChannel = 0;
 
+// How often the output's thread asks SDL whether the open output is lost.
+constexpr std::chrono::milliseconds WatchInterval{100};
+
 // SDL_mixer reports a finished channel, and each block it has mixed,
 // through plain functions on the audio thread; the waiting cue watches
 // these counts.
@@ -62,8 +65,12 @@ bool TryOpen() {
 
 // SDL tells of a lost output device only by an event. Nothing else in the
 // game reads SDL's events, so they are taken here, and a removed output is
-// the game's own: it opens no other.
+// the game's own: it opens no other. SDL 2 queues the event from its audio
+// thread; SDL 3 (under SDL 2's name, through sdl2-compat) hands the loss to
+// the thread that started SDL's events, the output's, and queues it only
+// when that thread pumps them. Either way the output's thread reads it.
 bool OutputRemoved() {
+    SDL_PumpEvents();
     SDL_Event event;
     bool removed = false;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED) >
@@ -106,6 +113,8 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     bool quitting = false;
     // The output's thread has closed the device for good.
     bool ended = false;
+    // SDL has told the output's thread that the open output is lost.
+    bool removed = false;
     // Cues played into an output given up on: freed once the device that
     // may still read them is closed.
     std::vector<ChunkPtr> leftCues;
@@ -121,6 +130,7 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     void Await(std::unique_lock<std::mutex>& lock);
     void Leave(ChunkPtr cue);
     void Run();
+    void Watch(std::unique_lock<std::mutex>& lock);
     OutputState OpenAnew();
     static void Music(void* data, Uint8* stream, int bytes);
 };
@@ -147,11 +157,20 @@ void AudioOutput::Device::Leave(ChunkPtr cue) {
 }
 
 // The output's thread: every open and close of the device happens here, so
-// that a server that does not answer holds only this thread.
+// that a server that does not answer holds only this thread. While the
+// output is heard it also watches for its loss.
 void AudioOutput::Device::Run() {
     std::unique_lock lock(mutex);
+    const auto asked = [&] { return renewing || quitting; };
     for (;;) {
-        changed.wait(lock, [&] { return renewing || quitting; });
+        if (state == OutputState::Audible && !removed) {
+            if (!changed.wait_for(lock, WatchInterval, asked)) {
+                Watch(lock);
+                continue;
+            }
+        } else {
+            changed.wait(lock, asked);
+        }
         const bool open = state != OutputState::Closed;
         if (quitting && !open) break;
         const bool reopen = !quitting;
@@ -176,6 +195,7 @@ void AudioOutput::Device::Run() {
         state = opened;
         standbySince = std::chrono::steady_clock::now();
         renewing = false;
+        removed = false;
         if (opened != OutputState::Standby) givenUp = false;
         changed.notify_all();
     }
@@ -184,6 +204,20 @@ void AudioOutput::Device::Run() {
     SDL_TLSCleanup();
     ended = true;
     changed.notify_all();
+}
+
+// Under the lock, on the output's thread, while no renewal is asked for.
+void AudioOutput::Device::Watch(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    bool lost = false;
+    {
+        // Held while the output is open only by an output left behind that
+        // closes on its own: the next watch asks again.
+        std::unique_lock sdl(SdlAudio(), std::try_to_lock);
+        if (sdl.owns_lock()) lost = OutputRemoved();
+    }
+    lock.lock();
+    if (lost) removed = true;
 }
 
 OutputState AudioOutput::Device::OpenAnew() {
@@ -257,7 +291,7 @@ bool AudioOutput::Open() {
         const bool retry = device.state == OutputState::Standby &&
                            std::chrono::steady_clock::now() - device.standbySince >= RetryInterval;
         if (device.state == OutputState::Closed || retry ||
-            (device.state == OutputState::Audible && OutputRemoved()))
+            (device.state == OutputState::Audible && device.removed))
             device.Renew();
     }
     device.Await(lock);
