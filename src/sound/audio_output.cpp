@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -85,9 +86,11 @@ std::chrono::milliseconds Duration(Uint32 bytes, int frames = 0) {
 }
 
 // Only one thread at a time opens or closes SDL's audio, also when an
-// output left behind on a stalled server is still closing on its own.
-std::mutex& SdlAudio() {
-    static std::mutex mutex;
+// output left behind on a stalled server is still closing on its own; and a
+// cue is loaded, played and freed under it, so between an open and a close.
+// Taken first where both are held, before a device's own mutex.
+std::timed_mutex& SdlAudio() {
+    static std::timed_mutex mutex;
     return mutex;
 }
 
@@ -129,6 +132,7 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     void Renew();
     void Await(std::unique_lock<std::mutex>& lock);
     void Leave(ChunkPtr cue);
+    void Free(ChunkPtr cue);
     void Run();
     void Watch(std::unique_lock<std::mutex>& lock);
     OutputState OpenAnew();
@@ -154,6 +158,24 @@ void AudioOutput::Device::Leave(ChunkPtr cue) {
     leftCues.push_back(std::move(cue));
     givenUp = true;
     if (!renewing) Renew();
+}
+
+// Frees a cue that has been played, under SdlAudio(). One that a renewal
+// under way may still be reading is left to the output's thread, which
+// frees it after its next close: a renewal that hangs must not hold the
+// game.
+void AudioOutput::Device::Free(ChunkPtr cue) {
+    std::unique_lock lock(mutex);
+    if (!renewing) {
+        lock.unlock();
+        const std::unique_lock sdl(SdlAudio(), StartLimit);
+        if (sdl.owns_lock()) {
+            cue.reset();
+            return;
+        }
+        lock.lock();
+    }
+    leftCues.push_back(std::move(cue));
 }
 
 // The output's thread: every open and close of the device happens here, so
@@ -211,8 +233,9 @@ void AudioOutput::Device::Watch(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     bool lost = false;
     {
-        // Held while the output is open only by an output left behind that
-        // closes on its own: the next watch asks again.
+        // Held while the output is open only for a moment, by a cue being
+        // loaded, played or freed, or by an output left behind that closes
+        // on its own: the next watch asks again.
         std::unique_lock sdl(SdlAudio(), std::try_to_lock);
         if (sdl.owns_lock()) lost = OutputRemoved();
     }
@@ -303,20 +326,33 @@ bool AudioOutput::Audible() const {
     return !device_->renewing && device_->state == OutputState::Audible;
 }
 
-void AudioOutput::PlayAndWait(ChunkPtr chunk) {
+void AudioOutput::PlayAndWait(const std::function<ChunkPtr()>& load) {
     Device& device = *device_;
     CueChannelDone& done = CueDone();
-    std::unique_lock lock(done.mutex);
-    const unsigned long finishedBefore = done.finished;
-    const unsigned long mixedBefore = done.blocksMixed;
-    lock.unlock();
+    ChunkPtr chunk;
+    unsigned long finishedBefore = 0;
+    unsigned long mixedBefore = 0;
+    if (!Audible()) return;
     {
-        std::lock_guard opening(device.mutex);
-        if (device.renewing || device.state != OutputState::Audible ||
-            Mix_PlayChannel(CueChannel, chunk.get(), 0) < 0)
+        // SDL_mixer loads a chunk in the format of the open device, and
+        // plays and frees it under the device's lock: all three happen
+        // between an open and a close. A renewal begun since the check
+        // above holds the cue no longer than an open may take.
+        const std::unique_lock sdl(SdlAudio(), StartLimit);
+        if (!sdl.owns_lock() || !Audible()) return;
+        chunk = load();
+        if (!chunk) return;
+        {
+            std::lock_guard counts(done.mutex);
+            finishedBefore = done.finished;
+            mixedBefore = done.blocksMixed;
+        }
+        if (Mix_PlayChannel(CueChannel, chunk.get(), 0) < 0) {
+            chunk.reset();
             return;
+        }
     }
-    lock.lock();
+    std::unique_lock lock(done.mutex);
     // The cue's length counts from the first block that holds it. A lost
     // output goes on mixing, so this bounds the wait then as well.
     const auto ended = [&] { return done.finished != finishedBefore; };
@@ -339,6 +375,7 @@ void AudioOutput::PlayAndWait(ChunkPtr chunk) {
     // The mixer is done with the chunk when its last samples enter the
     // device's buffer; they are heard one buffer later.
     std::this_thread::sleep_for(Duration(0, BufferFrames));
+    device.Free(std::move(chunk));
 }
 
 void AudioOutput::HookMusic(void (*hook)(void*, Uint8*, int), void* data) {
