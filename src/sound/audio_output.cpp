@@ -28,9 +28,12 @@ struct CueChannelDone {
     unsigned long blocksMixed = 0;
 };
 
+// Never destroyed, as SdlAudio() below: an output's thread stuck on a
+// stalled server may still be inside SDL when the game ends, and go on using
+// it while the process's statics are destroyed.
 CueChannelDone& CueDone() {
-    static CueChannelDone done;
-    return done;
+    static auto* done = new CueChannelDone;
+    return *done;
 }
 
 void OnChannelFinished(int channel) {
@@ -90,8 +93,8 @@ std::chrono::milliseconds Duration(Uint32 bytes, int frames = 0) {
 // cue is loaded, played and freed under it, so between an open and a close.
 // Taken first where both are held, before a device's own mutex.
 std::timed_mutex& SdlAudio() {
-    static std::timed_mutex mutex;
-    return mutex;
+    static auto* mutex = new std::timed_mutex;
+    return *mutex;
 }
 
 } // namespace
