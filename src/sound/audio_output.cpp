@@ -88,13 +88,44 @@ std::chrono::milliseconds Duration(Uint32 bytes, int frames = 0) {
     return std::chrono::milliseconds(totalFrames * 1000ULL / AudioOutput::Rate);
 }
 
+// A lock that a waiter may give up on. std::timed_mutex would be one, but
+// its timed lock goes through pthread_mutex_clocklock, which
+// ThreadSanitizer does not see: it would report every unlock after one.
+class GivingUpLock {
+  public:
+    void lock() {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [this] { return !held_; });
+        held_ = true;
+    }
+    bool try_lock() { return try_lock_for(std::chrono::seconds(0)); }
+    template <class Duration> bool try_lock_for(Duration limit) {
+        std::unique_lock lock(mutex_);
+        if (!freed_.wait_for(lock, limit, [this] { return !held_; })) return false;
+        held_ = true;
+        return true;
+    }
+    void unlock() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        freed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    bool held_ = false;
+};
+
 // Only one thread at a time opens or closes SDL's audio, also when an
 // output left behind on a stalled server is still closing on its own; and a
 // cue is loaded, played and freed under it, so between an open and a close.
 // Taken first where both are held, before a device's own mutex.
-std::timed_mutex& SdlAudio() {
-    static auto* mutex = new std::timed_mutex;
-    return *mutex;
+GivingUpLock& SdlAudio() {
+    static auto* lock = new GivingUpLock;
+    return *lock;
 }
 
 } // namespace
