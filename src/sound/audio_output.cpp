@@ -77,8 +77,8 @@ bool OutputRemoved() {
     SDL_PumpEvents();
     SDL_Event event;
     bool removed = false;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED) >
-           0)
+    // All of them, so that none piles up in the queue now that it is pumped.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0) removed = true;
     return removed;
 }
