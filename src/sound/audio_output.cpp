@@ -228,7 +228,8 @@ void AudioOutput::Device::Run() {
             changed.wait(lock, asked);
         }
         const bool open = state != OutputState::Closed;
-        if (quitting && !open) break;
+        // Cues left to this thread are freed under SdlAudio() before it ends.
+        if (quitting && !open && leftCues.empty()) break;
         const bool reopen = !quitting;
         std::vector<ChunkPtr> cues = std::move(leftCues);
         leftCues.clear();
