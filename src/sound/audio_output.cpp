@@ -99,7 +99,7 @@ class GivingUpLock {
         held_ = true;
     }
     bool try_lock() { return try_lock_for(std::chrono::seconds(0)); }
-    template <class Duration> bool try_lock_for(Duration limit) {
+    template <class Rep, class Period> bool try_lock_for(std::chrono::duration<Rep, Period> limit) {
         std::unique_lock lock(mutex_);
         if (!freed_.wait_for(lock, limit, [this] { return !held_; })) return false;
         held_ = true;
