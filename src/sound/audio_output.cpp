@@ -152,8 +152,9 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     bool ended = false;
     // SDL has told the output's thread that the open output is lost.
     bool removed = false;
-    // Cues played into an output given up on: freed once the device that
-    // may still read them is closed.
+    // Cues played into an output given up on, or heard while a renewal was
+    // under way: freed by the output's thread once the device that may still
+    // read them is closed.
     std::vector<ChunkPtr> leftCues;
     std::thread thread;
 
