@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,6 +14,9 @@ namespace fifteen {
 namespace {
 
 constexpr int CueChannel = 0;
+
+// How often the output's thread asks SDL whether the open output is lost.
+constexpr std::chrono::milliseconds WatchInterval{100};
 
 // SDL_mixer reports a finished channel, and each block it has mixed,
 // through plain functions on the audio thread; the waiting cue watches
@@ -24,9 +28,12 @@ struct CueChannelDone {
     unsigned long blocksMixed = 0;
 };
 
+// Never destroyed, as SdlAudio() below: an output's thread stuck on a
+// stalled server may still be inside SDL when the game ends, and go on using
+// it while the process's statics are destroyed.
 CueChannelDone& CueDone() {
-    static CueChannelDone done;
-    return done;
+    static auto* done = new CueChannelDone;
+    return *done;
 }
 
 void OnChannelFinished(int channel) {
@@ -62,12 +69,16 @@ bool TryOpen() {
 
 // SDL tells of a lost output device only by an event. Nothing else in the
 // game reads SDL's events, so they are taken here, and a removed output is
-// the game's own: it opens no other.
+// the game's own: it opens no other. SDL 2 queues the event from its audio
+// thread; SDL 3 (under SDL 2's name, through sdl2-compat) hands the loss to
+// the thread that started SDL's events, the output's, and queues it only
+// when that thread pumps them. Either way the output's thread reads it.
 bool OutputRemoved() {
+    SDL_PumpEvents();
     SDL_Event event;
     bool removed = false;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED) >
-           0)
+    // All of them, so that none piles up in the queue now that it is pumped.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0) removed = true;
     return removed;
 }
@@ -77,11 +88,44 @@ std::chrono::milliseconds Duration(Uint32 bytes, int frames = 0) {
     return std::chrono::milliseconds(totalFrames * 1000ULL / AudioOutput::Rate);
 }
 
+// A lock that a waiter may give up on. std::timed_mutex would be one, but
+// its timed lock goes through pthread_mutex_clocklock, which
+// ThreadSanitizer does not see: it would report every unlock after one.
+class GivingUpLock {
+  public:
+    void lock() {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [this] { return !held_; });
+        held_ = true;
+    }
+    bool try_lock() { return try_lock_for(std::chrono::seconds(0)); }
+    template <class Rep, class Period> bool try_lock_for(std::chrono::duration<Rep, Period> limit) {
+        std::unique_lock lock(mutex_);
+        if (!freed_.wait_for(lock, limit, [this] { return !held_; })) return false;
+        held_ = true;
+        return true;
+    }
+    void unlock() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        freed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    bool held_ = false;
+};
+
 // Only one thread at a time opens or closes SDL's audio, also when an
-// output left behind on a stalled server is still closing on its own.
-std::mutex& SdlAudio() {
-    static std::mutex mutex;
-    return mutex;
+// output left behind on a stalled server is still closing on its own; and a
+// cue is loaded, played and freed under it, so between an open and a close.
+// Taken first where both are held, before a device's own mutex.
+GivingUpLock& SdlAudio() {
+    static auto* lock = new GivingUpLock;
+    return *lock;
 }
 
 } // namespace
@@ -106,8 +150,11 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     bool quitting = false;
     // The output's thread has closed the device for good.
     bool ended = false;
-    // Cues played into an output given up on: freed once the device that
-    // may still read them is closed.
+    // SDL has told the output's thread that the open output is lost.
+    bool removed = false;
+    // Cues played into an output given up on, or heard while a renewal was
+    // under way: freed by the output's thread once the device that may still
+    // read them is closed.
     std::vector<ChunkPtr> leftCues;
     std::thread thread;
 
@@ -120,7 +167,9 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     void Renew();
     void Await(std::unique_lock<std::mutex>& lock);
     void Leave(ChunkPtr cue);
+    void Free(ChunkPtr cue);
     void Run();
+    void Watch(std::unique_lock<std::mutex>& lock);
     OutputState OpenAnew();
     static void Music(void* data, Uint8* stream, int bytes);
 };
@@ -146,14 +195,42 @@ void AudioOutput::Device::Leave(ChunkPtr cue) {
     if (!renewing) Renew();
 }
 
+// Frees a cue that has been played, under SdlAudio(). One that a renewal
+// under way may still be reading is left to the output's thread, which
+// frees it after its next close: a renewal that hangs must not hold the
+// game.
+void AudioOutput::Device::Free(ChunkPtr cue) {
+    std::unique_lock lock(mutex);
+    if (!renewing) {
+        lock.unlock();
+        const std::unique_lock sdl(SdlAudio(), StartLimit);
+        if (sdl.owns_lock()) {
+            cue.reset();
+            return;
+        }
+        lock.lock();
+    }
+    leftCues.push_back(std::move(cue));
+}
+
 // The output's thread: every open and close of the device happens here, so
-// that a server that does not answer holds only this thread.
+// that a server that does not answer holds only this thread. While the
+// output is heard it also watches for its loss.
 void AudioOutput::Device::Run() {
     std::unique_lock lock(mutex);
+    const auto asked = [&] { return renewing || quitting; };
     for (;;) {
-        changed.wait(lock, [&] { return renewing || quitting; });
+        if (state == OutputState::Audible && !removed) {
+            if (!changed.wait_for(lock, WatchInterval, asked)) {
+                Watch(lock);
+                continue;
+            }
+        } else {
+            changed.wait(lock, asked);
+        }
         const bool open = state != OutputState::Closed;
-        if (quitting && !open) break;
+        // Cues left to this thread are freed under SdlAudio() before it ends.
+        if (quitting && !open && leftCues.empty()) break;
         const bool reopen = !quitting;
         std::vector<ChunkPtr> cues = std::move(leftCues);
         leftCues.clear();
@@ -176,6 +253,7 @@ void AudioOutput::Device::Run() {
         state = opened;
         standbySince = std::chrono::steady_clock::now();
         renewing = false;
+        removed = false;
         if (opened != OutputState::Standby) givenUp = false;
         changed.notify_all();
     }
@@ -184,6 +262,21 @@ void AudioOutput::Device::Run() {
     SDL_TLSCleanup();
     ended = true;
     changed.notify_all();
+}
+
+// Under the lock, on the output's thread, while no renewal is asked for.
+void AudioOutput::Device::Watch(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    bool lost = false;
+    {
+        // Held while the output is open only for a moment, by a cue being
+        // loaded, played or freed, or by an output left behind that closes
+        // on its own: the next watch asks again.
+        std::unique_lock sdl(SdlAudio(), std::try_to_lock);
+        if (sdl.owns_lock()) lost = OutputRemoved();
+    }
+    lock.lock();
+    if (lost) removed = true;
 }
 
 OutputState AudioOutput::Device::OpenAnew() {
@@ -257,7 +350,7 @@ bool AudioOutput::Open() {
         const bool retry = device.state == OutputState::Standby &&
                            std::chrono::steady_clock::now() - device.standbySince >= RetryInterval;
         if (device.state == OutputState::Closed || retry ||
-            (device.state == OutputState::Audible && OutputRemoved()))
+            (device.state == OutputState::Audible && device.removed))
             device.Renew();
     }
     device.Await(lock);
@@ -269,20 +362,33 @@ bool AudioOutput::Audible() const {
     return !device_->renewing && device_->state == OutputState::Audible;
 }
 
-void AudioOutput::PlayAndWait(ChunkPtr chunk) {
+void AudioOutput::PlayAndWait(const std::function<ChunkPtr()>& load) {
     Device& device = *device_;
     CueChannelDone& done = CueDone();
-    std::unique_lock lock(done.mutex);
-    const unsigned long finishedBefore = done.finished;
-    const unsigned long mixedBefore = done.blocksMixed;
-    lock.unlock();
+    ChunkPtr chunk;
+    unsigned long finishedBefore = 0;
+    unsigned long mixedBefore = 0;
+    if (!Audible()) return;
     {
-        std::lock_guard opening(device.mutex);
-        if (device.renewing || device.state != OutputState::Audible ||
-            Mix_PlayChannel(CueChannel, chunk.get(), 0) < 0)
+        // SDL_mixer loads a chunk in the format of the open device, and
+        // plays and frees it under the device's lock: all three happen
+        // between an open and a close. A renewal begun since the check
+        // above holds the cue no longer than an open may take.
+        const std::unique_lock sdl(SdlAudio(), StartLimit);
+        if (!sdl.owns_lock() || !Audible()) return;
+        chunk = load();
+        if (!chunk) return;
+        {
+            std::lock_guard counts(done.mutex);
+            finishedBefore = done.finished;
+            mixedBefore = done.blocksMixed;
+        }
+        if (Mix_PlayChannel(CueChannel, chunk.get(), 0) < 0) {
+            chunk.reset();
             return;
+        }
     }
-    lock.lock();
+    std::unique_lock lock(done.mutex);
     // The cue's length counts from the first block that holds it. A lost
     // output goes on mixing, so this bounds the wait then as well.
     const auto ended = [&] { return done.finished != finishedBefore; };
@@ -305,6 +411,7 @@ void AudioOutput::PlayAndWait(ChunkPtr chunk) {
     // The mixer is done with the chunk when its last samples enter the
     // device's buffer; they are heard one buffer later.
     std::this_thread::sleep_for(Duration(0, BufferFrames));
+    device.Free(std::move(chunk));
 }
 
 void AudioOutput::HookMusic(void (*hook)(void*, Uint8*, int), void* data) {

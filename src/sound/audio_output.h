@@ -15,6 +15,7 @@
 
 #include <SDL2/SDL_mixer.h>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace fifteen {
@@ -59,13 +60,16 @@ class AudioOutput {
     // driver, and not an output given up on.
     bool Audible() const;
 
-    // Plays `chunk` on the cue channel and returns when it has been heard to
-    // its end. The wait is bounded by the chunk's length plus half a second
-    // from the moment the output takes its first samples, and by StartLimit
-    // for an output that takes none, so no output can hold the game longer;
-    // one that takes none, or stops taking them before the cue's end, is
-    // given up on and tried again in the background.
-    void PlayAndWait(ChunkPtr chunk);
+    // Loads a cue with `load` and plays it on the cue channel, if the output
+    // can be heard now, and returns when it has been heard to its end. The
+    // chunk is loaded, played and freed while the output stays open: no
+    // close or open of it runs meanwhile. The wait is bounded by the chunk's
+    // length plus half a second from the moment the output takes its first
+    // samples, and by StartLimit for an output that takes none, so no output
+    // can hold the game longer; one that takes none, or stops taking them
+    // before the cue's end, is given up on and tried again in the
+    // background.
+    void PlayAndWait(const std::function<ChunkPtr()>& load);
 
     // Installs the music hook (null to remove it), now and on every reopen.
     // Once removal returns, the old hook is neither running nor called

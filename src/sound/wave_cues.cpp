@@ -66,7 +66,7 @@ WaveCues::~WaveCues() = default;
 void WaveCues::Play(Cue cue) {
     if (!output_->Open() || !output_->Audible()) return;
     // Loaded afresh every time: the file may have changed since the last cue.
-    if (ChunkPtr chunk = LoadCue(FileOf(cue))) output_->PlayAndWait(std::move(chunk));
+    output_->PlayAndWait([cue] { return LoadCue(FileOf(cue)); });
 }
 
 } // namespace fifteen

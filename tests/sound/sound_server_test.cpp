@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -348,6 +349,53 @@ TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
     EXPECT_GE(second.cueWindows, 40U) << second;
     // The music comes back with the cue's reopen and sounds on after it.
     EXPECT_TRUE(second.MusicFor(1.2)) << second;
+}
+
+// Cues played from two threads, and the output opened from a third every
+// two milliseconds, while the server is killed and started again: the cues'
+// chunks are loaded, played and freed between the output's opens and closes
+// (a ThreadSanitizer build tells), and once the server stays the next cue is
+// heard.
+TEST_F(SoundServerRestart, CuesFromTwoThreadsAndReopensOutlastRestarts) {
+    scratch_.Write(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
+    scratch_.Write(NoMoveCueFile, test::WaveFile(test::Tone(CueFrequency, 0.05)));
+    std::atomic<bool> stop = false;
+    const auto clicking = [&stop](Cue cue) {
+        WaveCues cues;
+        while (!stop) {
+            cues.Play(cue);
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+    std::thread moves(clicking, Cue::Move);
+    std::thread noMoves(clicking, Cue::NoMove);
+    std::thread opening([&stop] {
+        const auto output = AudioOutput::Shared();
+        while (!stop) {
+            output->Open();
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    bool started = true;
+    for (int restart = 0; restart < 4 && started; ++restart) {
+        std::this_thread::sleep_for(500ms);
+        server_->Stop();
+        std::this_thread::sleep_for(200ms);
+        started = server_->Start();
+    }
+    stop = true;
+    moves.join();
+    noMoves.join();
+    opening.join();
+    ASSERT_TRUE(started) << server_->Log();
+
+    std::this_thread::sleep_for(AudioOutput::RetryInterval);
+    auto after = Record("after.raw");
+    WaveCues cues;
+    cues.Play(Cue::Move);
+    std::this_thread::sleep_for(500ms);
+    const Heard heard = Listen(after->Stop());
+    EXPECT_GE(heard.cueWindows, 40U) << heard;
 }
 
 double SecondsOf(const std::function<void()>& action) {
