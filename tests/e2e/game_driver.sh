@@ -8,11 +8,12 @@
 # EXIT trap that ends the game, the window manager, the X server and the
 # bus the test started, and removes `work`. The caller sets `program` for
 # start_game, and may set `game_wrapper`, a command the game runs under (its
-# window then carries the process id of the wrapper's child). start_game
-# sets game_pid and wid; window_geometry sets X Y WIDTH HEIGHT, which shot
-# and click_at use. Positions and sizes are in the window's own pixels; on a
-# screen of higher density the caller sets `ratio`, the device pixels to one
-# of them (1 unless set).
+# window then carries the process id of one of the wrapper's children, and
+# game_pid is the wrapper's). start_game sets game_pid and wid;
+# window_geometry sets X Y WIDTH HEIGHT, which shot and click_at use.
+# Positions and sizes are in the window's own pixels; on a screen of higher
+# density the caller sets `ratio`, the device pixels to one of them (1
+# unless set).
 
 work=$(mktemp -d)
 ratio=${ratio:-1}
@@ -31,25 +32,71 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 start_session_bus "$work"
 
 # start_window_manager NAME: runs openbox, icewm, xfwm4, metacity or mutter
-# (as an X11 manager) on the display and waits until it manages the screen; sets
-# wm_pid.
+# (as an X11 manager) on the display and waits until it has finished
+# starting; sets wm_pid. A test that starts a window manager of its own
+# waits for it the same way with wait_for_window_manager.
+#
+# The root's _NET_SUPPORTING_WM_CHECK is not enough for openbox: it sets it
+# before it takes in the windows already there, and while it does, it reads
+# the X events waiting into a queue of its own, which its main loop looks at
+# only when the next X event comes. A game whose window is asked for then
+# can wait for ever for its frame. So each manager is waited for by its own
+# sign that it has finished starting:
+# - openbox runs its --startup command right before its main loop; here
+#   that touches "$work/wm.ready";
+# - icewm --notify (as icewm-session starts it) sends its parent, this
+#   shell, SIGUSR1 right before its main loop, once it has taken in the
+#   windows already there; from 3.6 on SIGUSR2 follows (to icewm-session, a
+#   request for a background);
+# - xfwm4, metacity and mutter give no such sign, and need none: they read
+#   X events through a GLib source that looks at Xlib's queue before it
+#   waits, so what came while they started is handled once they run. For
+#   them the root's _NET_SUPPORTING_WM_CHECK is waited for.
 start_window_manager() {
     wm_name=$1
+    local ready="$work/wm.ready" sign=check
+    rm -f "$ready"
     case $1 in
-    openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+    openbox)
+        sign=hook
+        openbox --sm-disable --startup "touch '$ready'" >"$work/wm.log" 2>&1 &
+        ;;
+    icewm)
+        sign=hook
+        # The handlers are traps, not ignored signals, so that the game,
+        # started later from this shell, does not inherit them.
+        trap 'touch "$work/wm.ready"' USR1
+        trap : USR2
+        icewm --notify >"$work/wm.log" 2>&1 &
+        ;;
     xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
     metacity) metacity --sm-disable >"$work/wm.log" 2>&1 & ;;
     mutter) mutter --x11 --sm-disable >"$work/wm.log" 2>&1 & ;;
-    icewm) icewm >"$work/wm.log" 2>&1 & ;;
     *) fail "unknown window manager $1" ;;
     esac
     wm_pid=$!
-    for _ in $(seq 100); do
-        kill -0 "$wm_pid" 2>/dev/null || fail "$1 ended: $(cat "$work/wm.log")"
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.1
+    wait_for_window_manager "$1" "$wm_pid" "$sign" "$ready" "$work/wm.log"
+}
+
+# wait_for_window_manager NAME PID SIGN FILE LOG: waits up to 30 s (a busy
+# build machine is slow) until the window manager NAME, process PID, has
+# finished starting: with SIGN "hook" until FILE exists (the manager's own
+# startup hook makes it), with SIGN "check" until the root has
+# _NET_SUPPORTING_WM_CHECK. Fails, with what LOG says, when PID ends first
+# or time runs out.
+wait_for_window_manager() {
+    local name=$1 pid=$2 sign=$3 file=$4 log=$5
+    local until=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$until" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "$name ended: $(cat "$log")"
+        case $sign in
+        hook) [ -e "$file" ] && return 0 ;;
+        check) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0 ;;
+        *) fail "wait_for_window_manager: unknown sign $sign" ;;
+        esac
+        sleep 0.05
     done
-    fail "$1 does not manage the screen"
+    fail "$name did not finish starting within 30 seconds: $(cat "$log")"
 }
 
 # Device pixels of a length in the window's own pixels, as Qt rounds them.
@@ -87,18 +134,22 @@ launch_game() {
     game_pid=$!
     fresh_server=''
     wid=''
-    local window_pid=''
     # The game maps its window within a second; a build machine whose cores
     # are all busy has taken openbox over 10 s to map it, so the wait is long.
-    local until=$((SECONDS + 30))
+    local until=$((SECONDS + 30)) pid
     while [ "$SECONDS" -lt "$until" ]; do
         if [ ${#game_wrapper[@]} -eq 0 ]; then
-            window_pid=$game_pid
-        elif [ -z "$window_pid" ]; then
-            window_pid=$(pgrep -P "$game_pid" | head -n1 || true)
+            wid=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n1 || true)
+        else
+            # The game is one of the wrapper's children, but not always the
+            # first: strace 6.1 starts two short-lived probes before it,
+            # which in a PID namespace can still be there, dead, when the
+            # game is. Every child is asked for its window, each time.
+            for pid in $(pgrep -P "$game_pid" || true); do
+                wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
+                [ -n "$wid" ] && break
+            done
         fi
-        [ -n "$window_pid" ] &&
-            wid=$(xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1 || true)
         [ -n "$wid" ] && return 0
         kill -0 "$game_pid" 2>/dev/null || return 1
         sleep 0.1
