@@ -108,7 +108,10 @@ TEST(NoThreadsLeft, TheMusicFailsInItsBoxAndTheCuesAreSilent) {
         if (!noThreads()) return 10;
         ReleaseSoundModule();
         if (!ended.WaitFor(1, 10s)) return 11;
-        if (!raised(*players.music).starts_with(Cannot + "it cannot start (")) return 12;
+        // Which of the module's threads is the first that cannot be made
+        // (the output's, or one of the synthesizer's) depends on how far the
+        // start has come, so only the box is certain, not its cause.
+        if (!raised(*players.music).starts_with(Cannot)) return 12;
         // The program's own start thread.
         try {
             players.music->Open(MusicFile);
