@@ -141,8 +141,8 @@ def slide(frame, tile):
 
 def start():
     frame = game_frame()
-    if frame.childCount != 18:
-        fail(f"the window has {frame.childCount} children, not 18")
+    if frame.childCount != 19:
+        fail(f"the window has {frame.childCount} children, not 19")
     title = child(frame, TITLE)
     # By role, not by its name: newer at-spi calls a push button "button".
     if title.getRole() != pyatspi.ROLE_PUSH_BUTTON or not showing(title):

@@ -70,7 +70,7 @@ TEST(Accessible, TheWindowIsANamedFrameAndThePicturesAreNamedByWhatTheyShow) {
     QAccessibleInterface& window = Game::Accessible(*g.window);
     EXPECT_EQ(window.role(), QAccessible::Window);
     EXPECT_EQ(window.text(QAccessible::Name), ApplicationTitle());
-    EXPECT_EQ(window.childCount(), 18);
+    EXPECT_EQ(window.childCount(), 19);
 
     QAccessibleInterface& title = Game::Accessible(g.window->ImageFon2());
     EXPECT_EQ(title.role(), QAccessible::Button);
