@@ -6,7 +6,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -102,32 +101,6 @@ bool Pressable(const TImage& picture) {
     return picture.Clickable() && picture.isVisible() && !Covered(picture);
 }
 
-// Before Qt 6.8, what is to be announced is said as the description of the
-// picture with the focus, for as long as it keeps the focus.
-struct Spoken {
-    QPointer<QWidget> on;
-    QString words;
-};
-
-Spoken& TheSpoken() {
-    static Spoken spoken;
-    return spoken;
-}
-
-void Announce([[maybe_unused]] QWidget& source, const QString& words) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent announced(&source, words);
-    QAccessible::updateAccessibility(&announced);
-#else
-    // A picture that has the focus is spoken as it is.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr || focus == &source || qobject_cast<TImage*>(focus) == nullptr) return;
-    TheSpoken() = {focus, words};
-    QAccessibleEvent described(focus, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&described);
-#endif
-}
-
 class PictureInterface final : public QAccessibleWidget {
   public:
     PictureInterface(TImage* picture, PictureRole role)
@@ -175,8 +148,6 @@ class PictureInterface final : public QAccessibleWidget {
   private:
     const TImage& Picture() const { return static_cast<const TImage&>(*widget()); }
     QString Description() const {
-        const Spoken& spoken = TheSpoken();
-        if (spoken.on == widget() && widget()->hasFocus()) return spoken.words;
         if (role_.tile) return PlaceOf(Picture());
         const auto* window = dynamic_cast<const TForm1*>(widget()->parentWidget());
         if (window != nullptr && window->KeyboardPlay() && !role_.keyboardDescription.isEmpty())
@@ -233,6 +204,50 @@ class GapInterface final : public QAccessibleInterface {
     QPointer<TForm1> window_;
 };
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt before 6.8 has no announcement event, and a screen reader of its time
+// (Orca 43) cannot read a changed name or description from Qt's event. What
+// it speaks at once is a notification that shows: so the announcements are a
+// notification of the window's, named by the words, that is never seen and
+// shows anew for each one.
+class AnnouncementInterface final : public QAccessibleInterface {
+  public:
+    explicit AnnouncementInterface(TForm1* window) : window_(window) {}
+
+    bool isValid() const override { return !window_.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return window_ ? QAccessible::queryAccessibleInterface(window_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? words_ : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = true;
+        return state;
+    }
+
+    void Say(const QString& words) {
+        words_ = words;
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+
+  private:
+    QPointer<TForm1> window_;
+    QString words_;
+};
+#endif
+
 bool Showing(QAccessibleInterface& picture) {
     const QAccessible::State state = picture.state();
     return !state.invisible && !state.offscreen;
@@ -245,8 +260,16 @@ class WindowInterface final : public QAccessibleWidget {
     explicit WindowInterface(TForm1* window)
         : QAccessibleWidget(window, QAccessible::Window), gap_(new GapInterface(window)) {
         QAccessible::registerAccessibleInterface(gap_);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        QAccessible::registerAccessibleInterface(announcer_);
+#endif
     }
-    ~WindowInterface() override { QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(gap_)); }
+    ~WindowInterface() override {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(gap_));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(announcer_));
+#endif
+    }
     WindowInterface(const WindowInterface&) = delete;
     WindowInterface& operator=(const WindowInterface&) = delete;
 
@@ -269,6 +292,7 @@ class WindowInterface final : public QAccessibleWidget {
         bool winCame = false;
         QAccessibleInterface* win = QAccessible::queryAccessibleInterface(&Window().ImageWin());
         for (QAccessibleInterface* child : Children()) {
+            if (child->role() == QAccessible::Notification) continue;
             const bool now = Showing(*child);
             auto [told, first] = showing_.try_emplace(child, now);
             if (!first && told->second == now) continue;
@@ -280,6 +304,9 @@ class WindowInterface final : public QAccessibleWidget {
         }
         return winCame;
     }
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    void Announce(const QString& words) { announcer_->Say(words); }
+#endif
 
   private:
     TForm1& Window() const { return static_cast<TForm1&>(*widget()); }
@@ -291,10 +318,16 @@ class WindowInterface final : public QAccessibleWidget {
             children.push_back(QAccessible::queryAccessibleInterface(&window.ImageP(k)));
         children.push_back(QAccessible::queryAccessibleInterface(&window.ImageWin()));
         children.push_back(QAccessible::queryAccessibleInterface(&window.ImageFon2()));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        children.push_back(announcer_);
+#endif
         return children;
     }
 
     GapInterface* gap_;
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    AnnouncementInterface* announcer_ = new AnnouncementInterface(&Window());
+#endif
     std::map<const QAccessibleInterface*, bool> showing_;
 };
 
@@ -306,7 +339,7 @@ QAccessibleInterface* GameInterface(const QString&, QObject* object) {
 }
 
 // Tells the screen reader of a picture's move, as Qt does not on its own: a
-// tile's new place and position. The words said for the focus go with it.
+// tile's new place and position.
 class MoveAnnouncer final : public QObject {
   public:
     using QObject::QObject;
@@ -318,13 +351,23 @@ class MoveAnnouncer final : public QObject {
             QAccessibleEvent described(watched, QAccessible::DescriptionChanged);
             QAccessible::updateAccessibility(&described);
         }
-        if (event->type() == QEvent::FocusOut && TheSpoken().on == watched) TheSpoken() = {};
         return QObject::eventFilter(watched, event);
     }
 };
 
 WindowInterface* InterfaceOf(TForm1& window) {
     return dynamic_cast<WindowInterface*>(QAccessible::queryAccessibleInterface(&window));
+}
+
+void Announce(QWidget& source, const QString& words) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announced(&source, words);
+    QAccessible::updateAccessibility(&announced);
+#else
+    if (auto* window = dynamic_cast<TForm1*>(source.window()))
+        if (WindowInterface* windowInterface = InterfaceOf(*window))
+            windowInterface->Announce(words);
+#endif
 }
 
 } // namespace

@@ -21,9 +21,9 @@
 // as they move.
 //
 // Announcements: a tile's move by a click or a press ("7, row 2, column 3"),
-// and the win picture's words once it shows (the window announces them). Qt 6.8 has an announcement
-// event for them; before it, the words become for a moment the description
-// of the picture with the focus, which a screen reader speaks as it changes.
+// and the win picture's words once it shows, where the focus does not go
+// to it. Qt 6.8 has an announcement event for them; before it, they are a
+// notification of the window's that shows anew for each.
 #pragma once
 
 namespace fifteen {

@@ -146,7 +146,8 @@ void TForm1::PicturesShownOrHidden() {
     FitToChildren();
     const bool winCame = TellShowing(*this);
     FocusFollows();
-    if (winCame) AnnounceWin(*this);
+    // The focus on the win picture says it already.
+    if (winCame && focusWidget() != imageWin_) AnnounceWin(*this);
 }
 
 TImage* TForm1::TileOn(int slot) const {
