@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     fifteen::MessageBoxes boxes(screen);
     fifteen::TForm1 form(game, boxes, std::move(players), screen);
     app.setWindowIcon(form.windowIcon());
+    boxes.SetOwner(&form);
     const fifteen::ScreenReaderStatus reader(
         readerAsked, [&form](bool running) { form.SetKeyboardPlay(running); });
     // A box raised while the window is built is no window of the game's:
