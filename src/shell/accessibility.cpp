@@ -191,9 +191,8 @@ class GapInterface final : public QAccessibleInterface {
         const int slot = Slot();
         if (slot == 0 || !window_->isVisible()) {
             state.invisible = true;
-        } else if (CoveredAbove(window_->ImageFon(),
-                                QPoint(LeftOfSlot(slot) + TileSize / 2,
-                                       TopOfSlot(slot) + TileSize / 2))) {
+        } else if (CoveredAbove(window_->ImageFon(), QPoint(LeftOfSlot(slot) + TileSize / 2,
+                                                            TopOfSlot(slot) + TileSize / 2))) {
             state.offscreen = true;
         }
         return state;
@@ -273,7 +272,9 @@ class WindowInterface final : public QAccessibleWidget {
     WindowInterface(const WindowInterface&) = delete;
     WindowInterface& operator=(const WindowInterface&) = delete;
 
-    int childCount() const override { return static_cast<int>(Children().size()); }
+    int childCount() const override {
+        return static_cast<int>(Children().size());
+    }
     QAccessibleInterface* child(int index) const override {
         const std::vector<QAccessibleInterface*> children = Children();
         if (index < 0 || static_cast<std::size_t>(index) >= children.size()) return nullptr;
@@ -305,11 +306,15 @@ class WindowInterface final : public QAccessibleWidget {
         return winCame;
     }
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    void Announce(const QString& words) { announcer_->Say(words); }
+    void Announce(const QString& words) {
+        announcer_->Say(words);
+    }
 #endif
 
   private:
-    TForm1& Window() const { return static_cast<TForm1&>(*widget()); }
+    TForm1& Window() const {
+        return static_cast<TForm1&>(*widget());
+    }
     std::vector<QAccessibleInterface*> Children() const {
         TForm1& window = Window();
         std::vector<QAccessibleInterface*> children{

@@ -201,12 +201,14 @@ void TForm1::KeyboardPlayKey(const QKeyEvent& event) {
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
     auto* focused = qobject_cast<TImage*>(focusWidget());
     if (focused == nullptr) return;
+    const bool tile = focused != imageFon2_ && focused != imageWin_;
+    if (tile) focusedTile_ = focused;
     if (event.key() == Qt::Key_Space) {
         // A held Space would slide the tile to and fro.
         if (!event.isAutoRepeat()) focused->Click();
         return;
     }
-    if (focused != focusedTile_) return; // the title or the win picture
+    if (!tile) return;
     const int slot = SlotOfPosition(focused->Left(), focused->Top());
     if (slot == 0) return;
     switch (event.key()) {

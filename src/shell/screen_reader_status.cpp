@@ -42,8 +42,8 @@ ScreenReaderStatus::ScreenReaderStatus(bool playerAsked, std::function<void(bool
     bus.connect(BusService, BusPath, PropertiesInterface, "PropertiesChanged", this,
                 SLOT(StatusChanged(QString, QVariantMap, QStringList)));
     // The desktop may start its accessibility bus after the game.
-    auto* watcher = new QDBusServiceWatcher(BusService, bus,
-                                            QDBusServiceWatcher::WatchForRegistration, this);
+    auto* watcher =
+        new QDBusServiceWatcher(BusService, bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { Ask(); });
     Ask();
 }
