@@ -10,8 +10,9 @@
 # with the home and the settings in the scratch folder.
 #
 # Orca refuses to start while another Orca of the same user runs, in any
-# session: ctest runs this test alone of its kind (RESOURCE_LOCK), and it
-# skips, saying so, when an Orca that is not its own keeps running.
+# session: ctest runs this test alone of its kind (RESOURCE_LOCK), runs of
+# it started apart take turns on a lock file, and it skips, saying so, when
+# an Orca that is not one of its own keeps running.
 #
 # usage: orca_speech.sh PROGRAM DATA_DIR ASSETS_DIR
 set -euo pipefail
@@ -24,6 +25,8 @@ done
 dummy=$(find /usr/lib /usr/libexec -path '*speech-dispatcher-modules/sd_dummy' -print -quit 2>/dev/null)
 [ -n "$dummy" ] || { echo "SKIP: no speech-dispatcher dummy module (sd_dummy)"; exit 77; }
 
+exec 9>"${TMPDIR:-/tmp}/fifteen-orca-$(id -u).lock"
+flock -w 120 9 || { echo "SKIP: another run of this test kept the Orca lock for 2 minutes"; exit 77; }
 # An Orca that another test of ours has just stopped may take a moment to go.
 others_gone() {
     for _ in $(seq 50); do
