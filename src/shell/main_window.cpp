@@ -27,14 +27,14 @@ namespace fifteen {
 
 namespace {
 
+constexpr int SlotCount = 16;
+constexpr int BoardSide = 4; // slots in a row and in a column
+
 // Tiles in the order they are created, which is their stacking order. Tile
 // 13 comes fifth because that is where the game's window layout has always
 // put it. During play the tiles never overlap, so the order shows only while
 // they stand overlapping at their design positions: there tile 9's lower
 // edge lies over tile 13, not under it.
-constexpr int SlotCount = 16;
-constexpr int BoardSide = 4;
-
 constexpr std::array<int, TileCount> TileLayers{1, 2, 3, 4, 13, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15};
 
 QString PictureResource(const QString& name) {

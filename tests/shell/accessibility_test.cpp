@@ -213,6 +213,21 @@ TEST(KeyboardPlay, FocusStartsOnTheTitleAndSpaceStartsTheGame) {
     EXPECT_TRUE(Game::Accessible(*g.Focus()).state().focused);
 }
 
+// Black at the edge, then yellow, on the tile with the focus alone.
+TEST(KeyboardPlay, TheTileWithTheFocusIsFramed) {
+    Game g(true);
+    g.Key(Qt::Key_Space);
+    QWidget* focused = g.Focus();
+    ASSERT_NE(focused, nullptr);
+    TImage& other = g.Tile(focused == &g.Tile(1) ? 2 : 1);
+    const QImage marked = focused->grab().toImage();
+    const QImage plain = other.grab().toImage();
+    EXPECT_EQ(marked.pixelColor(0, 47), QColor(Qt::black));
+    EXPECT_EQ(marked.pixelColor(4, 47), QColor(255, 221, 0));
+    EXPECT_EQ(marked.pixelColor(47, 94), QColor(Qt::black));
+    EXPECT_NE(plain.pixelColor(4, 47), QColor(255, 221, 0));
+}
+
 struct NavigationCase {
     const char* what;
     int from; // slot
