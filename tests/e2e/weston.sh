@@ -32,7 +32,8 @@ trap 'kill "$weston_pid" 2>/dev/null || true; end_test' EXIT
 display=''
 for _ in $(seq 100); do
     kill -0 "$weston_pid" 2>/dev/null || fail "weston ended: $(cat "$work/weston.log" "$work/weston.out")"
-    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null)
+    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null ||
+        true)
     [ -S "$XDG_RUNTIME_DIR/$socket" ] && [ -n "$display" ] && break
     sleep 0.1
 done
