@@ -40,6 +40,7 @@ void WriteAll(int fd, std::string_view text) {
 // holding is too.
 struct Holding {
     bool active = false;
+    bool waylandPluginMissing = false; // Qt said it has no Wayland platform
     std::string displaysTried;
     int standardError = -1; // the real one, while fd 2 is the held copy
     int held = -1;
@@ -71,9 +72,12 @@ void Release(Holding& holding) {
 
 void Watch(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     Holding& holding = TheHolding();
+    if (holding.active &&
+        text.startsWith(QStringLiteral("Could not find the Qt platform plugin \"wayland")))
+        holding.waylandPluginMissing = true;
     if (type == QtFatalMsg && holding.active && text.contains(QStringLiteral("platform plugin"))) {
         const int out = holding.standardError >= 0 ? holding.standardError : STDERR_FILENO;
-        WriteAll(out, NoDisplayMessage(holding.displaysTried) + "\n");
+        WriteAll(out, NoDisplayMessage(holding.displaysTried, holding.waylandPluginMissing) + "\n");
         // The application is half made, so nothing of it is torn down.
         std::_Exit(1);
     }
@@ -108,7 +112,13 @@ std::string DisplaysTried(const std::string& platforms, const SessionEnvironment
     return tried;
 }
 
-std::string NoDisplayMessage(const std::string& displaysTried) {
+std::string NoDisplayMessage(const std::string& displaysTried, bool waylandPluginMissing) {
+    // Only Wayland tried, and Qt cannot speak it at all: the display is not
+    // at fault.
+    if (waylandPluginMissing && displaysTried.find("the X display") == std::string::npos)
+        return "fifteen: needs Qt's Wayland platform to open a Wayland display; install the "
+               "package qt6-wayland (" +
+               displaysTried + ")";
     return "fifteen: needs a graphical display it can open; " + displaysTried;
 }
 

@@ -21,8 +21,11 @@ namespace fifteen {
 std::string DisplaysTried(const std::string& platforms, const SessionEnvironment& session,
                           const std::string& displayArgument);
 
-// The one line that ends a game with no display to open, without its line end.
-std::string NoDisplayMessage(const std::string& displaysTried);
+// The one line that ends a game with no display to open, without its line
+// end. Where only Wayland was tried and Qt has no Wayland platform (its
+// plugin, from the package qt6-wayland, is not installed), the line names
+// the package to install instead.
+std::string NoDisplayMessage(const std::string& displaysTried, bool waylandPluginMissing);
 
 // Holds standard error from its construction until Opened() or its end.
 class DisplayOpening {

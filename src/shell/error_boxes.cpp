@@ -3,6 +3,7 @@
 #include "app_title.h"
 #include "settings/settings.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QShowEvent>
 
@@ -15,14 +16,17 @@ std::string ErrorBoxText(std::string message) {
 
 namespace {
 
-// Without a parent the box blocks every window. Qt would centre it on the
+// Modal, the box blocks every window. Qt would centre it on the
 // monitor under the pointer as it shows, wherever the pointer has gone
 // meanwhile; it belongs on the game's monitor. Qt sizes it only as it shows.
 class GameBox final : public QMessageBox {
   public:
-    GameBox(const GameScreen& screen, Icon icon, const std::string& text)
-        : QMessageBox(icon, ApplicationTitle(), QString::fromStdString(text), QMessageBox::Ok),
-          screen_(screen) {}
+    GameBox(const GameScreen& screen, Icon icon, const std::string& text, QWidget* owner)
+        : QMessageBox(icon, ApplicationTitle(), QString::fromStdString(text), QMessageBox::Ok,
+                      owner),
+          screen_(screen) {
+        button(QMessageBox::Ok)->setAccessibleDescription(this->text());
+    }
 
   protected:
     void showEvent(QShowEvent* event) override {
@@ -34,8 +38,9 @@ class GameBox final : public QMessageBox {
     const GameScreen& screen_;
 };
 
-void ShowBox(const GameScreen& screen, QMessageBox::Icon icon, const std::string& text) {
-    GameBox box(screen, icon, text);
+void ShowBox(const GameScreen& screen, QMessageBox::Icon icon, const std::string& text,
+             QWidget* owner) {
+    GameBox box(screen, icon, text, owner);
     // A box placed before it shows is one Qt leaves where it is (Qt 6.8
     // centres an unplaced one after its show event); the show event then
     // centres it again at its final size.
@@ -45,12 +50,16 @@ void ShowBox(const GameScreen& screen, QMessageBox::Icon icon, const std::string
 
 } // namespace
 
+QWidget* MessageBoxes::Owner() const {
+    return owner_ != nullptr && owner_->isVisible() ? owner_ : nullptr;
+}
+
 void MessageBoxes::ShowError(const std::string& text) {
-    ShowBox(screen_, QMessageBox::Critical, text);
+    ShowBox(screen_, QMessageBox::Critical, text, Owner());
 }
 
 void MessageBoxes::ShowSettingsError() {
-    ShowBox(screen_, QMessageBox::NoIcon, SettingsErrorText);
+    ShowBox(screen_, QMessageBox::NoIcon, SettingsErrorText, Owner());
 }
 
 } // namespace fifteen

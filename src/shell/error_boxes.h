@@ -7,6 +7,7 @@
 
 #include "game_screen.h"
 
+#include <QWidget>
 #include <exception>
 #include <string>
 #include <utility>
@@ -26,16 +27,25 @@ class ErrorBoxes {
 std::string ErrorBoxText(std::string message);
 
 // The real boxes, as QMessageBox: a stop icon for errors, none for the
-// settings message; the application title as caption, one OK button. Each
-// comes up centred on the game's monitor.
+// settings message; the application title as caption, one OK button, which
+// a screen reader finds described by the box's text (it may come to the
+// button before it reads the box). Each comes up centred on the game's
+// monitor. A box raised while the game's window is up belongs to it (Qt
+// makes it transient for the window), so that a compositor that places
+// windows itself puts the box over the game's.
 class MessageBoxes final : public ErrorBoxes {
   public:
     explicit MessageBoxes(GameScreen screen = GameScreen()) : screen_(std::move(screen)) {}
     void ShowError(const std::string& text) override;
     void ShowSettingsError() override;
+    // The game's window; it must stay alive for as long as boxes are shown.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
 
   private:
+    QWidget* Owner() const;
+
     GameScreen screen_;
+    QWidget* owner_ = nullptr;
 };
 
 inline constexpr const char* UnknownErrorMessage = "Unknown error";

@@ -7,6 +7,7 @@
 #include "first_exposure.h"
 #include "main_window.h"
 #include "platform_choice.h"
+#include "screen_reader_status.h"
 #include "sound/module_players.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         commandLine.platform.empty() ? qEnvironmentVariable("QT_QPA_PLATFORM").toStdString()
                                      : commandLine.platform,
         session, commandLine.display));
+    const bool readerAsked = fifteen::JoinAccessibilityBus();
     QApplication app(argc, argv);
     opening.Opened();
     fifteen::GameState game;
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     fifteen::MessageBoxes boxes(screen);
     fifteen::TForm1 form(game, boxes, std::move(players), screen);
     app.setWindowIcon(form.windowIcon());
+    boxes.SetOwner(&form);
+    const fifteen::ScreenReaderStatus reader(
+        readerAsked, [&form](bool running) { form.SetKeyboardPlay(running); });
     // A box raised while the window is built is no window of the game's:
     // the module waits for the window's own first picture.
     fifteen::AfterFirstExposure(form, fifteen::ReleaseSoundModule);

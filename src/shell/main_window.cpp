@@ -27,6 +27,9 @@ namespace fifteen {
 
 namespace {
 
+constexpr int SlotCount = 16;
+constexpr int BoardSide = 4; // slots in a row and in a column
+
 // Tiles in the order they are created, which is their stacking order. Tile
 // 13 comes fifth because that is where the game's window layout has always
 // put it. During play the tiles never overlap, so the order shows only while
@@ -90,14 +93,22 @@ TForm1::~TForm1() {
 
 TImage* TForm1::AddPicture(const QString& name, int left, int top) {
     auto* picture = new TImage(this, PictureResource(name), left, top);
-    picture->SetOnVisibilityChange([this] { FitToChildren(); });
+    picture->SetOnVisibilityChange([this] { PicturesShownOrHidden(); });
     picture->installEventFilter(this);
     return picture;
 }
 
 void TForm1::AddTile(int k) {
     TImage* tile = AddPicture(QString("tile%1.jpg").arg(k), DesignLeft(k), DesignTop(k));
-    tile->SetOnClick([this, k] { Guarded([this, k] { TileClick(game_, k); }); });
+    tile->SetMarksFocus(true);
+    tile->SetOnClick([this, k] {
+        Guarded([this, k] {
+            // Its move, and that alone, is told to a screen reader.
+            clickedTile_ = imageP_.at(static_cast<std::size_t>(k));
+            TileClick(game_, k);
+        });
+        clickedTile_ = nullptr;
+    });
     imageP_.at(static_cast<std::size_t>(k)) = tile;
 }
 
@@ -124,8 +135,124 @@ void TForm1::FitToChildren() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Move) FitToChildren();
+    if (event->type() == QEvent::Move) {
+        FitToChildren();
+        if (watched == clickedTile_) AnnounceMove(*clickedTile_);
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::PicturesShownOrHidden() {
+    FitToChildren();
+    const bool winCame = TellShowing(*this);
+    FocusFollows();
+    // The focus on the win picture says it already.
+    if (winCame && focusWidget() != imageWin_) AnnounceWin(*this);
+}
+
+TImage* TForm1::TileOn(int slot) const {
+    for (int k = 1; k <= TileCount; ++k) {
+        TImage* tile = imageP_.at(static_cast<std::size_t>(k));
+        if (SlotOfPosition(tile->Left(), tile->Top()) == slot) return tile;
+    }
+    return nullptr;
+}
+
+void TForm1::SetKeyboardPlay(bool on) {
+    if (on == keyboardPlay_) return;
+    keyboardPlay_ = on;
+    const Qt::FocusPolicy policy = on ? Qt::TabFocus : Qt::NoFocus;
+    imageFon2_->setFocusPolicy(policy);
+    imageWin_->setFocusPolicy(policy);
+    for (int k = 1; k <= TileCount; ++k)
+        imageP_.at(static_cast<std::size_t>(k))->setFocusPolicy(policy);
+    if (on) {
+        FocusFollows();
+    } else {
+        setFocus(Qt::OtherFocusReason);
+    }
+    TellKeyboardPlay(*this);
+}
+
+void TForm1::FocusFollows() {
+    if (!keyboardPlay_) return;
+    TImage* target = nullptr;
+    if (imageFon2_->Visible()) {
+        target = imageFon2_;
+    } else if (imageWin_->Visible()) {
+        target = imageWin_;
+    } else {
+        target = focusedTile_;
+        for (int slot = 1; target == nullptr && slot <= SlotCount; ++slot)
+            target = TileOn(slot);
+        // Tiles left off the grid (the creation stopped before the deal).
+        if (target == nullptr) target = imageP_.at(1);
+        focusedTile_ = target;
+    }
+    if (focusWidget() != target) target->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+    if (keyboardPlay_) return false;
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TForm1::KeyboardPlayKey(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
+    auto* focused = qobject_cast<TImage*>(focusWidget());
+    if (focused == nullptr) return;
+    const bool tile = focused != imageFon2_ && focused != imageWin_;
+    if (tile) focusedTile_ = focused;
+    if (event.key() == Qt::Key_Space) {
+        // A held Space would slide the tile to and fro.
+        if (!event.isAutoRepeat()) focused->Click();
+        return;
+    }
+    if (!tile) return;
+    const int slot = SlotOfPosition(focused->Left(), focused->Top());
+    if (slot == 0) return;
+    switch (event.key()) {
+    case Qt::Key_Tab:
+        FocusTileFrom(slot, 1, false);
+        break;
+    case Qt::Key_Backtab:
+        FocusTileFrom(slot, -1, false);
+        break;
+    case Qt::Key_Right:
+        FocusTileFrom(slot, 1, true);
+        break;
+    case Qt::Key_Left:
+        FocusTileFrom(slot, -1, true);
+        break;
+    case Qt::Key_Down:
+        FocusTileFrom(slot, BoardSide, true);
+        break;
+    case Qt::Key_Up:
+        FocusTileFrom(slot, -BoardSide, true);
+        break;
+    default:
+        break;
+    }
+}
+
+// The next tile from `slot` in steps of `step`: within its row or column,
+// stopping at the edge, or through the whole board, round from the last
+// slot to the first.
+void TForm1::FocusTileFrom(int slot, int step, bool withinLine) {
+    for (int s = slot + step, seen = 1; seen < SlotCount; s += step, ++seen) {
+        if (withinLine) {
+            if (s < 1 || s > SlotCount) return;
+            const bool acrossRow = step == 1 || step == -1;
+            if (acrossRow && (s - 1) / BoardSide != (slot - 1) / BoardSide) return;
+        } else {
+            s = (s - 1 + SlotCount) % SlotCount + 1;
+        }
+        if (TImage* tile = TileOn(s)) {
+            focusedTile_ = tile;
+            tile->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void TForm1::FormCreate() {
@@ -159,6 +286,7 @@ void TForm1::MediaPlayer1Notify() {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (keyboardPlay_) KeyboardPlayKey(*event);
     const QString text = TypesACharacter(*event) ? event->text() : QString();
     if (text.isEmpty()) {
         QWidget::keyPressEvent(event);

@@ -6,6 +6,17 @@
 // The window runs the creation sequence while it is built, turns clicks,
 // typed characters and the music's end-of-play into the game's handlers,
 // and runs each of them inside the error guard.
+//
+// While a screen reader runs, the game is also played with the keyboard
+// alone: the focus starts on the title picture, Space presses the picture
+// with the focus as a click would, and Tab, Shift+Tab and the arrow keys take
+// the focus over the tiles in the board's reading order (Tab to the next
+// tile, the arrows to the next one that way, over the gap). The focus
+// follows the pictures: to the tiles once the title has gone, to the win
+// picture while it is up, back to its tile after Enter. Every key still
+// types its character, so Esc, Enter, r, m and the give-up code are what they
+// always were. Without a screen reader nothing takes the focus but the
+// window, and Tab, the arrows and Space do nothing but type.
 #pragma once
 
 #include "engine/board.h"
@@ -36,6 +47,8 @@ class TForm1 final : public QWidget, public GameWindow {
     TImage& ImageFon2() override { return *imageFon2_; }
     TImage& ImageFon() { return *imageFon_; }
     void RepaintNow() override { repaint(); }
+    // The tile standing on `slot` (1 to 16), if any.
+    TImage* TileOn(int slot) const;
     void CloseWindow() override { close(); }
 
     // The handlers, each run inside the guard by the event that calls it.
@@ -43,10 +56,17 @@ class TForm1 final : public QWidget, public GameWindow {
     void ImageFon2Click() { imageFon2_->SetVisible(false); }
     void MediaPlayer1Notify();
 
+    // Switched on while a screen reader runs.
+    void SetKeyboardPlay(bool on);
+    bool KeyboardPlay() const { return keyboardPlay_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // In the keyboard play, Tab reaches keyPressEvent, which moves the focus;
+    // otherwise Qt does with it what it always did.
+    bool focusNextPrevChild(bool next) override;
     // Refits the window when a picture moves.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -56,6 +76,12 @@ class TForm1 final : public QWidget, public GameWindow {
     void FitToChildren();
     void PlaceCentred(const GameScreen& screen);
     void StartMusic();
+    void PicturesShownOrHidden();
+    // Puts the focus on the picture that should have it.
+    void FocusFollows();
+    // Moves the focus or presses, for a key of the keyboard play.
+    void KeyboardPlayKey(const QKeyEvent& event);
+    void FocusTileFrom(int slot, int step, bool withinLine);
     template <class Handler> void Guarded(Handler&& handler);
 
     GameState& game_;
@@ -67,6 +93,9 @@ class TForm1 final : public QWidget, public GameWindow {
     TImage* imageWin_ = nullptr;
     TImage* imageFon2_ = nullptr;
     bool ended_ = false;
+    bool keyboardPlay_ = false;
+    TImage* focusedTile_ = nullptr; // the tile the focus goes back to
+    TImage* clickedTile_ = nullptr; // while its click runs
 };
 
 } // namespace fifteen

@@ -15,6 +15,23 @@ QString DoubleDensityName(const QString& resource) {
     return resource.left(dot) + "@2x" + resource.mid(dot);
 }
 
+// The border strips of `area`, `width` pixels wide.
+void FillFrame(QPainter& painter, const QRect& area, int width, const QColor& colour) {
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), width), colour);
+    painter.fillRect(QRect(area.left(), area.bottom() - width + 1, area.width(), width), colour);
+    painter.fillRect(QRect(area.left(), area.top(), width, area.height()), colour);
+    painter.fillRect(QRect(area.right() - width + 1, area.top(), width, area.height()), colour);
+}
+
+// Black, yellow, black from the edge in: a frame that stands out on light
+// wood and dark wood alike.
+void DrawFocusMark(QPainter& painter, const QRect& area) {
+    constexpr int Black = 2;
+    constexpr int Yellow = 5;
+    FillFrame(painter, area, 2 * Black + Yellow, Qt::black);
+    FillFrame(painter, area.adjusted(Black, Black, -Black, -Black), Yellow, QColor(255, 221, 0));
+}
+
 } // namespace
 
 TImage::TImage(QWidget* parent, const QString& resource, int left, int top)
@@ -78,6 +95,12 @@ void TImage::paintEvent(QPaintEvent* event) {
                             QSizeF(keptPixels_.size()) / ratio);
         painter.drawPixmap(target, pixmap_, QRectF(pixmap_.rect()));
     }
+    if (marksFocus_ && hasFocus()) DrawFocusMark(painter, rect());
+}
+
+bool TImage::ClickedWithin(std::chrono::milliseconds ms) const {
+    return lastClick_ != std::chrono::steady_clock::time_point() &&
+           std::chrono::steady_clock::now() - lastClick_ < ms;
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
@@ -91,7 +114,9 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
                        rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton) pressed_ = false;
     event->accept();
-    if (click) Click();
+    if (!click) return;
+    lastClick_ = std::chrono::steady_clock::now();
+    Click();
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event) {

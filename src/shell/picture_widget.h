@@ -18,6 +18,11 @@
 // inside it. The second press of a double click is no click, so a quick
 // double click counts once. A picture without a handler swallows the click;
 // a hidden picture takes none (Qt sends it nothing).
+//
+// A picture that marks its focus (a tile) is drawn, while it holds the
+// keyboard focus (only while a screen reader runs), with a focus mark: a
+// thick yellow band between two black ones, seen on light and dark wood
+// alike. The title and win pictures fill the window and go unmarked.
 #pragma once
 
 #include "engine/window.h"
@@ -25,6 +30,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
 namespace fifteen {
@@ -46,6 +52,9 @@ class TImage final : public QWidget, public Picture {
     void Click() const {
         if (onClick_) onClick_();
     }
+    void SetMarksFocus(bool marks) { marksFocus_ = marks; }
+    // Whether a mouse click reached the picture less than `ms` ago.
+    bool ClickedWithin(std::chrono::milliseconds ms) const;
     // Runs after the picture has been shown or hidden.
     void SetOnVisibilityChange(std::function<void()> onChange) {
         onVisibilityChange_ = std::move(onChange);
@@ -81,6 +90,8 @@ class TImage final : public QWidget, public Picture {
     std::function<void()> onClick_;
     std::function<void()> onVisibilityChange_;
     bool pressed_ = false;
+    bool marksFocus_ = false;
+    std::chrono::steady_clock::time_point lastClick_;
 };
 
 } // namespace fifteen

@@ -141,8 +141,10 @@ def slide(frame, tile):
 
 def start():
     frame = game_frame()
-    if frame.childCount != 18:
-        fail(f"the window has {frame.childCount} children, not 18")
+    # Before Qt 6.8 the announcements are one more child, a notification.
+    pictures = [node for node in frame if node.getRole() != pyatspi.ROLE_NOTIFICATION]
+    if len(pictures) != 19:
+        fail(f"the window has {len(pictures)} pictures, not 19")
     title = child(frame, TITLE)
     # By role, not by its name: newer at-spi calls a push button "button".
     if title.getRole() != pyatspi.ROLE_PUSH_BUTTON or not showing(title):
@@ -161,6 +163,10 @@ def start():
     if not all(showing(t) for t in board.values()):
         fail("a tile does not show once the title has gone")
     gap = (set(range(1, 17)) - set(places)).pop()
+    row, column = divmod(gap - 1, 4)
+    gap_node = child(frame, f"gap, row {row + 1}, column {column + 1}")
+    if not showing(gap_node):
+        fail("the gap does not show once the title has gone")
     stuck = next(k for s, k in places.items() if s not in neighbours(gap))
     press(board[stuck])
     time.sleep(0.5)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace fifteen {
@@ -61,6 +62,8 @@ struct SeenBox {
     QString text;
     QMessageBox::StandardButtons buttons;
     bool modal = false;
+    QString okDescription; // what a screen reader finds on OK
+    QWindow* transientParent = nullptr;
 };
 
 // Closes the next modal box with OK once it is up, and says what it showed.
@@ -71,8 +74,13 @@ SeenBox CloseNextBoxWithOk(std::function<void()> show) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) return;
         timer.stop();
-        seen = {box->icon(), box->windowTitle(), box->text(), box->standardButtons(),
-                box->isModal()};
+        seen = {box->icon(),
+                box->windowTitle(),
+                box->text(),
+                box->standardButtons(),
+                box->isModal(),
+                box->button(QMessageBox::Ok)->accessibleDescription(),
+                box->windowHandle()->transientParent()};
         box->button(QMessageBox::Ok)->click();
     });
     timer.start(10);
@@ -89,6 +97,7 @@ TEST(MessageBoxes, TheErrorBoxHasTheStopIconTheTitleAndOneOk) {
     EXPECT_EQ(seen.text, "File not found.");
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
     EXPECT_TRUE(seen.modal);
+    EXPECT_EQ(seen.okDescription, "File not found.");
 }
 
 TEST(MessageBoxes, TheSettingsBoxHasNoIcon) {
@@ -99,6 +108,20 @@ TEST(MessageBoxes, TheSettingsBoxHasNoIcon) {
     EXPECT_EQ(seen.text, QString::fromUtf8(SettingsErrorText));
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
     EXPECT_TRUE(seen.modal);
+    EXPECT_EQ(seen.okDescription, QString::fromUtf8(SettingsErrorText));
+}
+
+// Transient for the game's window while it is up, so that a compositor puts
+// the box over it; before the window shows, a box belongs to nothing.
+TEST(MessageBoxes, ABoxBelongsToTheGamesWindowWhileItIsUp) {
+    MessageBoxes boxes;
+    QWidget window;
+    boxes.SetOwner(&window);
+    EXPECT_EQ(CloseNextBoxWithOk([&] { boxes.ShowSettingsError(); }).transientParent, nullptr);
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(CloseNextBoxWithOk([&] { boxes.ShowError("x"); }).transientParent,
+              window.windowHandle());
 }
 
 } // namespace

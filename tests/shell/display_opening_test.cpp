@@ -64,5 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "DISPLAY and WAYLAND_DISPLAY are not set"}),
     [](const auto& testCase) { return testCase.param.name; });
 
+TEST(NoDisplayMessage, NamesThePackageWhereOnlyWaylandWasTriedWithoutItsPlugin) {
+    EXPECT_EQ(NoDisplayMessage("tried the Wayland display wl-74", true),
+              "fifteen: needs Qt's Wayland platform to open a Wayland display; install the "
+              "package qt6-wayland (tried the Wayland display wl-74)");
+    EXPECT_EQ(NoDisplayMessage("tried the Wayland display wl-74", false),
+              "fifteen: needs a graphical display it can open; tried the Wayland display wl-74");
+    EXPECT_EQ(NoDisplayMessage("tried the X display :0 and the Wayland display wl-74", true),
+              "fifteen: needs a graphical display it can open; tried the X display :0 and the "
+              "Wayland display wl-74");
+}
+
 } // namespace
 } // namespace fifteen

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
+# The game under weston's headless back end: on native Wayland (Qt's
+# Wayland platform, whose requests the Wayland library traces: a toplevel
+# named after the game, configured by the compositor, and a picture
+# attached to its surface), and through weston's XWayland (an X window of
+# the game's size). The headless back end has no seat, so nothing is typed
+# or clicked here; the game is ended by a signal.
+#
+# usage: weston.sh PROGRAM DATA_DIR ASSETS_DIR
+set -euo pipefail
+
+program=$1 data=$2
+
+command -v weston >/dev/null || { echo "SKIP: no weston"; exit 77; }
+command -v Xwayland >/dev/null || { echo "SKIP: no Xwayland (package xwayland)"; exit 77; }
+[ -n "$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-generic.so' -print -quit 2>/dev/null)" ] ||
+    { echo "SKIP: no Qt Wayland platform (package qt6-wayland)"; exit 77; }
+
+# shellcheck source=x_server.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
+# shellcheck source=game_driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/game_driver.sh"
+
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+socket=fifteen-test
+weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --xwayland \
+    --log="$work/weston.log" >"$work/weston.out" 2>&1 &
+weston_pid=$!
+trap 'kill "$weston_pid" 2>/dev/null || true; end_test' EXIT
+display=''
+for _ in $(seq 100); do
+    kill -0 "$weston_pid" 2>/dev/null || fail "weston ended: $(cat "$work/weston.log" "$work/weston.out")"
+    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null ||
+        true)
+    [ -S "$XDG_RUNTIME_DIR/$socket" ] && [ -n "$display" ] && break
+    sleep 0.1
+done
+[ -n "$display" ] || fail "weston did not start: $(cat "$work/weston.log")"
+
+mkdir "$work/game"
+cp -R "$data"/. "$work/game/"
+export SDL_AUDIODRIVER=dummy
+
+# Native Wayland, as in a session without an X server.
+(cd "$work/game" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland \
+    WAYLAND_DEBUG=client "$program") >"$work/native.log" 2>&1 &
+game_pid=$!
+shown=''
+for _ in $(seq 300); do
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended on Wayland: $(tail -n 20 "$work/native.log")"
+    toplevel=$(sed -n 's/.*-> \(xdg_toplevel@[0-9]*\)\.set_title("fifteen").*/\1/p' "$work/native.log" | head -n1)
+    if [ -n "$toplevel" ] && grep -q "$toplevel\.configure(" "$work/native.log" &&
+        grep -Eq -- '-> wl_surface@[0-9]+\.attach\(wl_buffer@' "$work/native.log"; then
+        shown=1
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$shown" ] || fail "no configured, drawn window on Wayland: $(tail -n 20 "$work/native.log")"
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+game_pid=''
+echo "ok: the game's window on weston's native Wayland"
+
+# Through XWayland, as in a Wayland session that offers an X server.
+export DISPLAY=$display
+start_game "$work/game" -u WAYLAND_DISPLAY ||
+    fail "the game exited on XWayland: $(cat "$work/game.log")"
+window_geometry
+# shellcheck disable=SC2153 # WIDTH and HEIGHT come from window_geometry
+[ "$WIDTH" = 454 ] && [ "$HEIGHT" = 454 ] || fail "the window is ${WIDTH}x$HEIGHT on XWayland, not 454x454"
+echo "ok: the game's window on weston's XWayland"
