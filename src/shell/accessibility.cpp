@@ -272,9 +272,7 @@ class WindowInterface final : public QAccessibleWidget {
     WindowInterface(const WindowInterface&) = delete;
     WindowInterface& operator=(const WindowInterface&) = delete;
 
-    int childCount() const override {
-        return static_cast<int>(Children().size());
-    }
+    int childCount() const override;
     QAccessibleInterface* child(int index) const override {
         const std::vector<QAccessibleInterface*> children = Children();
         if (index < 0 || static_cast<std::size_t>(index) >= children.size()) return nullptr;
@@ -306,15 +304,11 @@ class WindowInterface final : public QAccessibleWidget {
         return winCame;
     }
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    void Announce(const QString& words) {
-        announcer_->Say(words);
-    }
+    void Announce(const QString& words);
 #endif
 
   private:
-    TForm1& Window() const {
-        return static_cast<TForm1&>(*widget());
-    }
+    TForm1& Window() const;
     std::vector<QAccessibleInterface*> Children() const {
         TForm1& window = Window();
         std::vector<QAccessibleInterface*> children{
@@ -335,6 +329,21 @@ class WindowInterface final : public QAccessibleWidget {
 #endif
     std::map<const QAccessibleInterface*, bool> showing_;
 };
+
+// Defined out of the class, where clang-format 14 and 19 lay them out alike.
+int WindowInterface::childCount() const {
+    return static_cast<int>(Children().size());
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+void WindowInterface::Announce(const QString& words) {
+    announcer_->Say(words);
+}
+#endif
+
+TForm1& WindowInterface::Window() const {
+    return static_cast<TForm1&>(*widget());
+}
 
 QAccessibleInterface* GameInterface(const QString&, QObject* object) {
     if (auto* window = dynamic_cast<TForm1*>(object)) return new WindowInterface(window);
