@@ -103,7 +103,7 @@ heard 'Screen reader on' "that it runs"
 launch_game "$work/game" || fail "the game exited at start: $(cat "$work/game.log")"
 heard '\|Ошибка в файле User.ini!' "the settings box's text"
 xdotool key Return
-heard '\|Fifteen: the sliding puzzle push button' "the title"
+heard '\|Fifteen: the sliding puzzle (push )?button' "the title"
 heard '\|Press Space to start' "how to start"
 keys key space
 heard '\|row 1, column 1\.?\|' "the first tile's place"

@@ -14,7 +14,8 @@ program=$1 data=$2
 
 command -v weston >/dev/null || { echo "SKIP: no weston"; exit 77; }
 command -v Xwayland >/dev/null || { echo "SKIP: no Xwayland (package xwayland)"; exit 77; }
-[ -n "$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-generic.so' -print -quit 2>/dev/null)" ] ||
+# The plugin is libqwayland-generic.so up to Qt 6.8, libqwayland.so after.
+[ -n "$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland*.so' -print -quit 2>/dev/null)" ] ||
     { echo "SKIP: no Qt Wayland platform (package qt6-wayland)"; exit 77; }
 
 # shellcheck source=x_server.sh
@@ -50,9 +51,11 @@ game_pid=$!
 shown=''
 for _ in $(seq 300); do
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended on Wayland: $(tail -n 20 "$work/native.log")"
-    toplevel=$(sed -n 's/.*-> \(xdg_toplevel@[0-9]*\)\.set_title("fifteen").*/\1/p' "$work/native.log" | head -n1)
-    if [ -n "$toplevel" ] && grep -q "$toplevel\.configure(" "$work/native.log" &&
-        grep -Eq -- '-> wl_surface@[0-9]+\.attach\(wl_buffer@' "$work/native.log"; then
+    # An object is named "xdg_toplevel@15" by Debian 12's libwayland and
+    # "xdg_toplevel#15" by Debian 13's.
+    toplevel=$(sed -n 's/.*-> \(xdg_toplevel[@#][0-9]*\)\.set_title("fifteen").*/\1/p' "$work/native.log" | head -n1)
+    if [ -n "$toplevel" ] && grep -qF "$toplevel.configure(" "$work/native.log" &&
+        grep -Eq -- '-> wl_surface[@#][0-9]+\.attach\(wl_buffer[@#]' "$work/native.log"; then
         shown=1
         break
     fi
