@@ -158,10 +158,11 @@ class PictureInterface final : public QAccessibleWidget {
     PictureRole role_;
 };
 
-// The gap, which no widget of its own stands for: where no tile is.
-class GapInterface final : public QAccessibleInterface {
+// Something of the window's that no widget of its own stands for, and that
+// holds nothing: a child of the window on the bus, gone with the window.
+class WindowPart : public QAccessibleInterface {
   public:
-    explicit GapInterface(TForm1* window) : window_(window) {}
+    explicit WindowPart(TForm1* window) : window_(window) {}
 
     bool isValid() const override { return !window_.isNull(); }
     QObject* object() const override { return nullptr; }
@@ -173,12 +174,22 @@ class GapInterface final : public QAccessibleInterface {
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+  protected:
+    QPointer<TForm1> window_;
+};
+
+// The gap: where no tile is.
+class GapInterface final : public WindowPart {
+  public:
+    using WindowPart::WindowPart;
+
     QString text(QAccessible::Text t) const override {
         if (t != QAccessible::Name) return {};
         const int slot = Slot();
         return slot == 0 ? QString(GapName) : QString(GapName) + ", " + PlaceOfSlot(slot);
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         const int slot = Slot();
         if (slot == 0) return {};
@@ -200,7 +211,6 @@ class GapInterface final : public QAccessibleInterface {
 
   private:
     int Slot() const { return window_ ? GapSlot(*window_) : 0; }
-    QPointer<TForm1> window_;
 };
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
@@ -209,24 +219,13 @@ class GapInterface final : public QAccessibleInterface {
 // it speaks at once is a notification that shows: so the announcements are a
 // notification of the window's, named by the words, that is never seen and
 // shows anew for each one.
-class AnnouncementInterface final : public QAccessibleInterface {
+class AnnouncementInterface final : public WindowPart {
   public:
-    explicit AnnouncementInterface(TForm1* window) : window_(window) {}
+    using WindowPart::WindowPart;
 
-    bool isValid() const override { return !window_.isNull(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return window_ ? QAccessible::queryAccessibleInterface(window_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Name ? words_ : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override {
@@ -242,7 +241,6 @@ class AnnouncementInterface final : public QAccessibleInterface {
     }
 
   private:
-    QPointer<TForm1> window_;
     QString words_;
 };
 #endif
