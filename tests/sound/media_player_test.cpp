@@ -26,6 +26,17 @@ void StartMusic(MediaPlayer& player) {
     player.Play();
 }
 
+// Starts the music and plays it again from the loop's start at every end, as
+// the game does, counting the ends.
+void StartLoopedMusic(MediaPlayer& player, std::atomic<int>& ended) {
+    player.SetOnNotify([&player, &ended] {
+        ++ended;
+        player.SetStartPosition(MusicLoopStartMs);
+        player.Play();
+    });
+    StartMusic(player);
+}
+
 struct StartCase {
     const char* name;
     std::vector<test::TestNote> notes;
@@ -116,12 +127,7 @@ TEST_P(ShortPiece, PlaysWholeAndRestartsAtMostOnceASecond) {
     std::atomic<int> ended = 0;
     {
         MediaPlayer player;
-        player.SetOnNotify([&] {
-            ++ended;
-            player.SetStartPosition(MusicLoopStartMs);
-            player.Play();
-        });
-        StartMusic(player);
+        StartLoopedMusic(player, ended);
         // The synthesizer starts first, on its own thread; then the piece
         // runs as fast as the driver lets it.
         const auto until = std::chrono::steady_clock::now() + 30s;
@@ -195,12 +201,7 @@ TEST_P(SilentMusic, EndsOnceAndTheNextPlayRaisesWhy) {
     std::string raised;
     {
         MediaPlayer player({fontFile});
-        player.SetOnNotify([&] {
-            ++ended;
-            player.SetStartPosition(MusicLoopStartMs);
-            player.Play();
-        });
-        StartMusic(player);
+        StartLoopedMusic(player, ended);
         const auto until = std::chrono::steady_clock::now() + 30s;
         while (ended.load() < 2 && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(10ms);
