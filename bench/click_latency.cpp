@@ -18,7 +18,7 @@
 #include "main_window.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
-#include "sound/module_players.h"
+#include "sound/program/module_players.h"
 
 #include <QApplication>
 #include <QTest>

@@ -8,11 +8,11 @@
 // The heap is what the allocator hands out (mallinfo2), counted from the
 // synthesizer made: once its soundfont is loaded (load), and two seconds
 // into the game's first pass (heap).
-#include "sound/midi_timing.h"
-#include "sound/piece_soundfont.h"
-#include "sound/played_notes.h"
-#include "sound/sound_files.h"
-#include "sound/soundfont_trim.h"
+#include "sound/module/piece_soundfont.h"
+#include "sound/module/played_notes.h"
+#include "sound/module/soundfont_cut.h"
+#include "sound/program/midi_timing.h"
+#include "sound/program/sound_files.h"
 
 #include <chrono>
 #include <cstdio>
@@ -47,7 +47,7 @@ Heap SynthHeap(const std::string& soundfont, const std::vector<std::uint8_t>& mi
     const SoundfontLoad load = cut ? LoadPieceSoundfont(synth, settings, midi, soundfont)
                                    : LoadWholeSoundfont(synth, settings, soundfont);
     Heap heap;
-    if (load == (cut ? SoundfontLoad::Trimmed : SoundfontLoad::Whole)) {
+    if (load == (cut ? SoundfontLoad::Cut : SoundfontLoad::Whole)) {
         heap.loaded = HeapBytes() - before;
         fluid_player_t* player = new_fluid_player(synth);
         fluid_player_add_mem(player, midi.data(), midi.size());
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         const std::string soundfont = argv[i];
         if (!std::filesystem::exists(soundfont)) continue;
         const auto start = std::chrono::steady_clock::now();
-        const auto cut = TrimSoundfont(soundfont, *notes);
+        const auto cut = CutSoundfont(soundfont, *notes);
         const std::chrono::duration<double, std::milli> cutTime =
             std::chrono::steady_clock::now() - start;
         if (!cut) {
@@ -88,13 +88,13 @@ int main(int argc, char** argv) {
             continue;
         }
         const Heap whole = SynthHeap(soundfont, midi, false);
-        const Heap trimmed = SynthHeap(soundfont, midi, true);
+        const Heap cutFont = SynthHeap(soundfont, midi, true);
         std::printf("soundfont=%s file_kb=%ju cut_kb=%zu cut_ms=%.1f whole_load_kb=%zu "
                     "cut_load_kb=%zu whole_heap_kb=%zu cut_heap_kb=%zu\n",
                     std::filesystem::path(soundfont).stem().c_str(),
                     std::filesystem::file_size(soundfont) / 1024, cut->size() / 1024,
-                    cutTime.count(), whole.loaded / 1024, trimmed.loaded / 1024,
-                    whole.playing / 1024, trimmed.playing / 1024);
+                    cutTime.count(), whole.loaded / 1024, cutFont.loaded / 1024,
+                    whole.playing / 1024, cutFont.playing / 1024);
     }
     return 0;
 }

@@ -23,7 +23,7 @@
 //             over those 10 s: each is a thread waking up (or preempted)
 // Then the program is stopped with SIGTERM. Watching the root window for
 // MapNotify sees the map as it happens; polling for the window would not.
-#include "sound/audio_output.h"
+#include "sound/module/audio_output.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>

@@ -8,7 +8,7 @@
 #include "main_window.h"
 #include "platform_choice.h"
 #include "screen_reader_status.h"
-#include "sound/module_players.h"
+#include "sound/program/module_players.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -8,7 +8,7 @@
 #include "engine/tile_moves.h"
 #include "server_position.h"
 #include "settings/settings.h"
-#include "sound/sound_files.h"
+#include "sound/program/sound_files.h"
 #include "window_icon.h"
 
 #include <QCloseEvent>

@@ -24,7 +24,7 @@
 #include "error_boxes.h"
 #include "game_screen.h"
 #include "picture_widget.h"
-#include "sound/players.h"
+#include "sound/program/players.h"
 
 #include <QWidget>
 #include <array>

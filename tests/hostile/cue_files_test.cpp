@@ -3,8 +3,8 @@
 // returns; the cue sounds when it can be played, the game's default sound
 // when not, and nothing crashes.
 #include "row_name.h"
-#include "sound/default_cue.h"
-#include "sound/sound.h"
+#include "sound/module/default_cue.h"
+#include "sound/module/sound.h"
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
 

@@ -4,8 +4,8 @@
 #include "hostile_file.h"
 #include "row_name.h"
 #include "scratch_dir.h"
-#include "sound/module_players.h"
-#include "sound/sound_files.h"
+#include "sound/program/module_players.h"
+#include "sound/program/sound_files.h"
 #include "support/fixtures.h"
 
 #include <filesystem>

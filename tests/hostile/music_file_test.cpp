@@ -3,7 +3,7 @@
 // error the game shows, or the music plays and restarts as it always does:
 // never a crash, never a player that spins on its own end.
 #include "row_name.h"
-#include "sound/sound.h"
+#include "sound/module/sound.h"
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
 

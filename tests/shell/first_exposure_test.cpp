@@ -8,9 +8,9 @@
 #include "shell/error_boxes.h"
 #include "shell/first_exposure.h"
 #include "shell/main_window.h"
-#include "sound/module_players.h"
-#include "sound/sound_files.h"
-#include "sound/sound_module.h"
+#include "sound/program/module_players.h"
+#include "sound/program/sound_files.h"
+#include "sound/program/sound_module.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,5 +1,5 @@
 #include "row_name.h"
-#include "sound/sound.h"
+#include "sound/module/sound.h"
 #include "support/fixtures.h"
 #include "support/notifications.h"
 #include "support/scratch_audio.h"

@@ -1,4 +1,4 @@
-#include "sound/midi_timing.h"
+#include "sound/program/midi_timing.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // failure, reported as the module's own player reports one.
 #include "row_name.h"
 #include "scratch_dir.h"
-#include "sound/module_players.h"
-#include "sound/sound_files.h"
-#include "sound/sound_module.h"
+#include "sound/program/module_players.h"
+#include "sound/program/sound_files.h"
+#include "sound/program/sound_module.h"
 #include "support/fixtures.h"
 #include "support/notifications.h"
 

@@ -9,7 +9,7 @@
 #include "scratch_dir.h"
 #include "settings/settings.h"
 #include "shell/main_window.h"
-#include "sound/sound.h"
+#include "sound/module/sound.h"
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
 #include "support/soundfont_file.h"

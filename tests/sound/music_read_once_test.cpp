@@ -1,8 +1,8 @@
 // The music file is read once a start: the program's stand-in checks it and
 // hands the checked bytes to the sound module, which plays them as they are.
 #include "scratch_dir.h"
-#include "sound/module_players.h"
-#include "sound/sound_files.h"
+#include "sound/program/module_players.h"
+#include "sound/program/sound_files.h"
 #include "support/fixtures.h"
 #include "support/notifications.h"
 

@@ -1,7 +1,7 @@
 // The music is rendered once: the first pass is kept, every later pass
 // plays the same samples again, and the synthesizer is released. Nothing
 // is heard before the first pass, so that what is heard is what is kept.
-#include "sound/sound.h"
+#include "sound/module/sound.h"
 #include "support/fixtures.h"
 #include "support/notifications.h"
 #include "support/scratch_audio.h"

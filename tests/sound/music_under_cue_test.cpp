@@ -1,4 +1,4 @@
-#include "sound/sound.h"
+#include "sound/module/sound.h"
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
 

@@ -1,6 +1,6 @@
 #include "row_name.h"
-#include "sound/kept_pass.h"
-#include "sound/packed_pass.h"
+#include "sound/module/kept_pass.h"
+#include "sound/module/packed_pass.h"
 
 #include <algorithm>
 #include <cmath>

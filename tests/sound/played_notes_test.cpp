@@ -1,7 +1,7 @@
 // The notes a piece plays and the presets they sound with, as the
 // synthesizer's channels would choose them.
 #include "row_name.h"
-#include "sound/played_notes.h"
+#include "sound/module/played_notes.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

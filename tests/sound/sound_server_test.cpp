@@ -3,8 +3,8 @@
 // with one null sink whose monitor is recorded. After the restart the next
 // cue, and the next pass of the music, must be heard again; a hung server
 // may hold the game once, and is heard again once it answers.
-#include "sound/audio_output.h"
-#include "sound/sound.h"
+#include "sound/module/audio_output.h"
+#include "sound/module/sound.h"
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
 

@@ -4,9 +4,9 @@
 // sound module, so nothing ends the game.
 #include "row_name.h"
 #include "scratch_dir.h"
-#include "sound/deferred_start_music.h"
-#include "sound/module_players.h"
-#include "sound/sound_files.h"
+#include "sound/program/deferred_start_music.h"
+#include "sound/program/module_players.h"
+#include "sound/program/sound_files.h"
 #include "support/fixtures.h"
 #include "support/notifications.h"
 #include "support/soundfont_file.h"

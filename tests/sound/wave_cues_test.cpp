@@ -1,5 +1,5 @@
-#include "sound/default_cue.h"
-#include "sound/sound.h"
+#include "sound/module/default_cue.h"
+#include "sound/module/sound.h"
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/game_state.h"
 #include "fake_window.h"
-#include "sound/players.h"
+#include "sound/program/players.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include "sound/audio_output.h"
+#include "sound/module/audio_output.h"
 #include "tools/sounds/variable_length.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "scratch_dir.h"
-#include "sound/audio_output.h"
+#include "sound/module/audio_output.h"
 
 #include <chrono>
 #include <cstdint>

@@ -4,11 +4,11 @@
 // through players.h.
 #pragma once
 
-#include "deferred_start_music.h"
-#include "music_checks.h"
-#include "players.h"
-#include "sound_files.h"
-#include "started_music.h"
+#include "sound/program/deferred_start_music.h"
+#include "sound/program/music_checks.h"
+#include "sound/program/players.h"
+#include "sound/program/sound_files.h"
+#include "sound/program/started_music.h"
 
 #include <filesystem>
 #include <functional>

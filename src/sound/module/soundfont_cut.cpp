@@ -1,4 +1,4 @@
-#include "soundfont_trim.h"
+#include "soundfont_cut.h"
 
 #include "runtime/regular_file.h"
 
@@ -411,7 +411,7 @@ std::optional<std::uint64_t> PointsTaken(View sample, const SampleData& data) {
 } // namespace
 
 std::optional<std::vector<std::uint8_t>>
-TrimSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSampleEnd end) {
+CutSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSampleEnd end) {
     const SourceFile file(path);
     auto top = ReadTop(file);
     if (!top) return std::nullopt;

@@ -2,12 +2,12 @@
 // same piece rendered by FluidSynth from the whole font, loaded by name as
 // the game always did, and from the cut one, sample for sample.
 #include "row_name.h"
-#include "sound/midi_timing.h"
-#include "sound/music_checks.h"
-#include "sound/piece_soundfont.h"
-#include "sound/played_notes.h"
-#include "sound/sound_files.h"
-#include "sound/soundfont_trim.h"
+#include "sound/module/piece_soundfont.h"
+#include "sound/module/played_notes.h"
+#include "sound/module/soundfont_cut.h"
+#include "sound/program/midi_timing.h"
+#include "sound/program/music_checks.h"
+#include "sound/program/sound_files.h"
 #include "support/fixtures.h"
 
 #include <algorithm>
@@ -82,14 +82,14 @@ struct Rendered {
 // from later than the start renders a first block unheard and without
 // notes, in which the player reads the file, and then seeks.
 Rendered Render(const std::string& soundfont, const std::vector<std::uint8_t>& midi, int startMs,
-                bool trimmed) {
+                bool cut) {
     Rendered rendered;
     const std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> settings(
         NewMusicSettings(), &delete_fluid_settings);
     const std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth(
         new_fluid_synth(settings.get()), &delete_fluid_synth);
-    rendered.load = trimmed ? LoadPieceSoundfont(synth.get(), settings.get(), midi, soundfont)
-                            : LoadWholeSoundfont(synth.get(), settings.get(), soundfont);
+    rendered.load = cut ? LoadPieceSoundfont(synth.get(), settings.get(), midi, soundfont)
+                        : LoadWholeSoundfont(synth.get(), settings.get(), soundfont);
     if (rendered.load == SoundfontLoad::Failed) return rendered;
     const std::unique_ptr<fluid_player_t, decltype(&delete_fluid_player)> player(
         new_fluid_player(synth.get()), &delete_fluid_player);
@@ -136,38 +136,38 @@ void PrintTo(const RenderCase& render, std::ostream* out) {
     *out << render.what;
 }
 
-class TrimmedSoundfont : public ::testing::TestWithParam<RenderCase> {};
+class CutSoundfontMusic : public ::testing::TestWithParam<RenderCase> {};
 
-TEST_P(TrimmedSoundfont, SoundsAsTheWholeFontSampleForSample) {
+TEST_P(CutSoundfontMusic, SoundsAsTheWholeFontSampleForSample) {
     const std::string soundfont = std::string(SoundfontFolder) + "/" + GetParam().soundfont;
     if (!std::filesystem::exists(soundfont)) GTEST_SKIP() << soundfont << " is not installed";
     const auto midi = GetParam().piece();
     const Rendered whole = Render(soundfont, midi, GetParam().startMs, false);
-    const Rendered trimmed = Render(soundfont, midi, GetParam().startMs, true);
+    const Rendered cut = Render(soundfont, midi, GetParam().startMs, true);
     ASSERT_EQ(whole.load, SoundfontLoad::Whole);
-    ASSERT_EQ(trimmed.load, SoundfontLoad::Trimmed);
+    ASSERT_EQ(cut.load, SoundfontLoad::Cut);
 
     // Most of it is heard: equal silence would prove nothing.
     const auto heard = std::count_if(whole.samples.begin(), whole.samples.end(),
                                      [](std::int16_t sample) { return std::abs(sample) > 100; });
     EXPECT_GT(heard, static_cast<std::ptrdiff_t>(whole.samples.size() / 4));
-    ASSERT_EQ(trimmed.samples.size(), whole.samples.size());
-    const auto [wholeAt, trimmedAt] =
-        std::mismatch(whole.samples.begin(), whole.samples.end(), trimmed.samples.begin());
+    ASSERT_EQ(cut.samples.size(), whole.samples.size());
+    const auto [wholeAt, cutAt] =
+        std::mismatch(whole.samples.begin(), whole.samples.end(), cut.samples.begin());
     EXPECT_EQ(wholeAt, whole.samples.end())
         << "first differs at frame " << (wholeAt - whole.samples.begin()) / 2 << ": " << *wholeAt
-        << " from the whole font, " << *trimmedAt << " from the cut one";
+        << " from the whole font, " << *cutAt << " from the cut one";
 
     // And it is much the smaller font.
     const auto notes = ScanPlayedNotes(midi);
     ASSERT_TRUE(notes);
-    const auto font = TrimSoundfont(soundfont, *notes, SynthesizerSampleEnd());
+    const auto font = CutSoundfont(soundfont, *notes, SynthesizerSampleEnd());
     ASSERT_TRUE(font);
     EXPECT_LT(font->size(), std::filesystem::file_size(soundfont) / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pieces, TrimmedSoundfont,
+    Pieces, CutSoundfontMusic,
     ::testing::Values(RenderCase{"TimGM6mb, the game's piece whole", "TimGM6mb.sf2", &GamePiece, 0},
                       RenderCase{"TimGM6mb, the game's piece from where it starts", "TimGM6mb.sf2",
                                  &GamePiece, MusicLoopStartMs},

@@ -1,9 +1,9 @@
 #include "audio_output.h"
 #include "kept_pass.h"
-#include "music_checks.h"
 #include "packed_pass.h"
 #include "piece_soundfont.h"
 #include "sound.h"
+#include "sound/program/music_checks.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "played_notes.h"
 
-#include "midi_reader.h"
+#include "sound/program/midi_reader.h"
 
 #include <algorithm>
 #include <array>

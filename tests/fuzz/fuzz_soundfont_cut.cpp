@@ -1,10 +1,10 @@
-// Feeds arbitrary bytes to the soundfont trimmer as a soundfont file, for
+// Feeds arbitrary bytes to the soundfont cut as a soundfont file, for
 // notes of a few programs, banks and drum kits across the keys and
 // velocities: it must never read outside what it was given, and a font it
 // cuts must be one it can cut again, keeping the same presets, instruments
 // and samples, as the cut font plays all that these notes play.
 #include "game_file.h"
-#include "sound/soundfont_trim.h"
+#include "sound/module/soundfont_cut.h"
 #include "support/soundfont_file.h"
 
 #include <cstdint>
@@ -48,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<PlayedNote> notes = fuzz::Notes();
     file.Hold(data, size);
     std::optional<std::vector<std::uint8_t>> once;
-    file.Visit([&] { once = TrimSoundfont("font.sf2", notes); });
+    file.Visit([&] { once = CutSoundfont("font.sf2", notes); });
     // A font that keeps no preset is no font to cut.
     if (!once || test::RecordNames(*once, "phdr").empty()) return 0;
     cut.Hold(once->data(), once->size());
     std::optional<std::vector<std::uint8_t>> twice;
-    cut.Visit([&] { twice = TrimSoundfont("cut.sf2", notes); });
+    cut.Visit([&] { twice = CutSoundfont("cut.sf2", notes); });
     if (!twice) {
         std::fprintf(stderr, "the cut font cannot be cut again\n");
         std::abort();

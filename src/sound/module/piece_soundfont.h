@@ -1,12 +1,12 @@
 // The music's synthesizer settings and its soundfont: cut down to what the
-// piece plays where that can be done (soundfont_trim), and then handed to
+// piece plays where that can be done (soundfont_cut), and then handed to
 // FluidSynth from memory and loaded whole at once; otherwise the whole file,
 // its samples loaded as presets select them, as it always was. FluidSynth
 // reads either through our own loader, the file as runtime/regular_file.h
 // reads every file the game reads.
 #pragma once
 
-#include "soundfont_trim.h"
+#include "soundfont_cut.h"
 
 #include <cstdint>
 #include <fluidsynth.h>
@@ -22,7 +22,7 @@ CutSampleEnd SynthesizerSampleEnd();
 // Settings for the game's synthesizer, or null.
 fluid_settings_t* NewMusicSettings();
 
-enum class SoundfontLoad { Failed, Whole, Trimmed };
+enum class SoundfontLoad { Failed, Whole, Cut };
 
 // Loads the soundfont for `midi` into `synth`, made with `settings`, and
 // selects presets on every channel.

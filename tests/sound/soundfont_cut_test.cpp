@@ -2,7 +2,7 @@
 // here: what it keeps, and the damaged fonts it refuses.
 #include "row_name.h"
 #include "scratch_dir.h"
-#include "sound/soundfont_trim.h"
+#include "sound/module/soundfont_cut.h"
 #include "support/soundfont_file.h"
 
 #include <algorithm>
@@ -22,8 +22,8 @@ using Bytes = std::vector<std::uint8_t>;
 const std::vector<PlayedNote> Notes = {
     {0, 0, 72, 100, 0}, {5, 48, 60, 80, 1}, {128, 25, 38, 90, 9}, {3, 7, 40, 50, 2}};
 
-std::optional<Bytes> Trim(const ScratchDir& scratch, const Bytes& font) {
-    return TrimSoundfont(scratch.Write("font.sf2", font).string(), Notes);
+std::optional<Bytes> Cut(const ScratchDir& scratch, const Bytes& font) {
+    return CutSoundfont(scratch.Write("font.sf2", font).string(), Notes);
 }
 
 std::uint32_t U32(const Bytes& bytes, std::size_t at) {
@@ -41,63 +41,60 @@ void Set32(Bytes& bytes, std::size_t at, std::uint32_t value) {
     Set16(bytes, at + 2, value >> 16);
 }
 
-TEST(SoundfontTrim, KeepsOnlyThePresetsZonesAndSamplesTheNotesPlay) {
+TEST(SoundfontCut, KeepsOnlyThePresetsZonesAndSamplesTheNotesPlay) {
     const ScratchDir scratch;
-    const auto trimmed = Trim(scratch, SoundfontFile(ExampleSoundfont()));
-    ASSERT_TRUE(trimmed);
-    EXPECT_EQ(RecordNames(*trimmed, "phdr"),
-              (std::vector<std::string>{"Piano", "Strings", "Drums"}));
-    EXPECT_EQ(RecordNames(*trimmed, "inst"),
-              (std::vector<std::string>{"Piano", "Strings", "Drums"}));
+    const auto cut = Cut(scratch, SoundfontFile(ExampleSoundfont()));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(RecordNames(*cut, "phdr"), (std::vector<std::string>{"Piano", "Strings", "Drums"}));
+    EXPECT_EQ(RecordNames(*cut, "inst"), (std::vector<std::string>{"Piano", "Strings", "Drums"}));
     // The right half of the strings is kept for its link from the left.
-    EXPECT_EQ(RecordNames(*trimmed, "shdr"),
+    EXPECT_EQ(RecordNames(*cut, "shdr"),
               (std::vector<std::string>{"PianoLow", "PianoHigh", "StringsLeft", "StringsRight",
                                         "Snare"}));
     // The piano's global zone and its two played zones; the modulator of
     // the loud one.
-    EXPECT_EQ(FindChunk(*trimmed, "ibag").second / 4, 3u + 1 + 1 + 1);
-    EXPECT_EQ(FindChunk(*trimmed, "imod").second / 10, 1u + 1);
+    EXPECT_EQ(FindChunk(*cut, "ibag").second / 4, 3u + 1 + 1 + 1);
+    EXPECT_EQ(FindChunk(*cut, "imod").second / 10, 1u + 1);
 
     // Each sample is its points with the 46 after them, then 46 zero points,
     // its loop where it was in it, the link renumbered.
-    const auto [headers, size] = FindChunk(*trimmed, "shdr");
+    const auto [headers, size] = FindChunk(*cut, "shdr");
     ASSERT_EQ(size, 6u * 46);
-    const auto [points, pointBytes] = FindChunk(*trimmed, "smpl");
+    const auto [points, pointBytes] = FindChunk(*cut, "smpl");
     EXPECT_EQ(pointBytes, 5u * (400 + 46 + 46) * 2);
     const std::size_t high = headers + 46;
-    EXPECT_EQ(U32(*trimmed, high + 20), 400u + 46 + 46);
-    EXPECT_EQ(U32(*trimmed, high + 24) - U32(*trimmed, high + 20), 400u + 46);
-    EXPECT_EQ(U32(*trimmed, high + 28) - U32(*trimmed, high + 20), 100u);
-    EXPECT_EQ(U32(*trimmed, high + 32) - U32(*trimmed, high + 20), 300u);
+    EXPECT_EQ(U32(*cut, high + 20), 400u + 46 + 46);
+    EXPECT_EQ(U32(*cut, high + 24) - U32(*cut, high + 20), 400u + 46);
+    EXPECT_EQ(U32(*cut, high + 28) - U32(*cut, high + 20), 100u);
+    EXPECT_EQ(U32(*cut, high + 32) - U32(*cut, high + 20), 300u);
     const Bytes source = SoundfontFile(ExampleSoundfont());
     const std::size_t sourceHigh = FindChunk(source, "smpl").first + 2 * (400 + 46);
-    EXPECT_TRUE(std::equal(
-        trimmed->begin() + static_cast<std::ptrdiff_t>(points + 2 * (400 + 46 + 46)),
-        trimmed->begin() + static_cast<std::ptrdiff_t>(points + 2 * (400 + 46 + 46 + 400)),
-        source.begin() + static_cast<std::ptrdiff_t>(sourceHigh)));
+    EXPECT_TRUE(
+        std::equal(cut->begin() + static_cast<std::ptrdiff_t>(points + 2 * (400 + 46 + 46)),
+                   cut->begin() + static_cast<std::ptrdiff_t>(points + 2 * (400 + 46 + 46 + 400)),
+                   source.begin() + static_cast<std::ptrdiff_t>(sourceHigh)));
     const std::size_t left = headers + 2 * 46;
-    EXPECT_EQ(trimmed->at(left + 42), 3);
-    EXPECT_EQ(trimmed->at(left + 46 + 42), 2);
+    EXPECT_EQ(cut->at(left + 42), 3);
+    EXPECT_EQ(cut->at(left + 46 + 42), 2);
 
     // The cut font is a font to cut again.
-    EXPECT_TRUE(Trim(scratch, *trimmed));
+    EXPECT_TRUE(Cut(scratch, *cut));
 }
 
-TEST(SoundfontTrim, CarriesTheLowBytesOfTheKeptSamples) {
+TEST(SoundfontCut, CarriesTheLowBytesOfTheKeptSamples) {
     Soundfont font = ExampleSoundfont();
     font.lowBytes = true;
     const Bytes source = SoundfontFile(font);
     const ScratchDir scratch;
-    const auto trimmed = Trim(scratch, source);
-    ASSERT_TRUE(trimmed);
-    const auto [low, lowSize] = FindChunk(*trimmed, "sm24");
+    const auto cut = Cut(scratch, source);
+    ASSERT_TRUE(cut);
+    const auto [low, lowSize] = FindChunk(*cut, "sm24");
     ASSERT_EQ(lowSize, 5u * (400 + 46 + 46));
     // PianoHigh, the second sample in both.
     const std::size_t sourceLow = FindChunk(source, "sm24").first + 400 + 46;
-    EXPECT_TRUE(
-        std::equal(trimmed->begin() + static_cast<std::ptrdiff_t>(low + 400 + 46 + 46),
-                   trimmed->begin() + static_cast<std::ptrdiff_t>(low + 2 * (400 + 46) + 46),
-                   source.begin() + static_cast<std::ptrdiff_t>(sourceLow)));
+    EXPECT_TRUE(std::equal(cut->begin() + static_cast<std::ptrdiff_t>(low + 400 + 46 + 46),
+                           cut->begin() + static_cast<std::ptrdiff_t>(low + 2 * (400 + 46) + 46),
+                           source.begin() + static_cast<std::ptrdiff_t>(sourceLow)));
 }
 
 struct Damage {
@@ -181,9 +178,9 @@ std::vector<Damage> Damages() {
 
 class DamagedSoundfont : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(DamagedSoundfont, CannotBeTrimmed) {
+TEST_P(DamagedSoundfont, CannotBeCut) {
     const ScratchDir scratch;
-    EXPECT_FALSE(Trim(scratch, GetParam().font()));
+    EXPECT_FALSE(Cut(scratch, GetParam().font()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, DamagedSoundfont, ::testing::ValuesIn(Damages()),
@@ -191,19 +188,19 @@ INSTANTIATE_TEST_SUITE_P(Fonts, DamagedSoundfont, ::testing::ValuesIn(Damages())
 
 // Nothing is cut for a piece without notes: the font it would give has no
 // preset, which FluidSynth would not load.
-TEST(SoundfontTrim, CutsNothingForAPieceWithoutNotes) {
+TEST(SoundfontCut, CutsNothingForAPieceWithoutNotes) {
     const ScratchDir scratch;
     const auto path = scratch.Write("font.sf2", SoundfontFile(ExampleSoundfont()));
-    EXPECT_FALSE(TrimSoundfont(path.string(), {}));
-    EXPECT_TRUE(TrimSoundfont(path.string(), Notes));
+    EXPECT_FALSE(CutSoundfont(path.string(), {}));
+    EXPECT_TRUE(CutSoundfont(path.string(), Notes));
 }
 
-TEST(SoundfontTrim, ReadsOnlyRegularFiles) {
+TEST(SoundfontCut, ReadsOnlyRegularFiles) {
     const ScratchDir scratch;
     const auto fifo = scratch.Path() / "fifo.sf2";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const auto& path : {scratch.Path() / "missing.sf2", scratch.Path(), fifo})
-        EXPECT_FALSE(TrimSoundfont(path.string(), Notes)) << path;
+        EXPECT_FALSE(CutSoundfont(path.string(), Notes)) << path;
 }
 
 } // namespace

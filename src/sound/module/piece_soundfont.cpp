@@ -3,7 +3,7 @@
 #include "audio_output.h"
 #include "played_notes.h"
 #include "runtime/regular_file.h"
-#include "soundfont_trim.h"
+#include "soundfont_cut.h"
 
 #include <atomic>
 #include <cstdio>
@@ -155,9 +155,8 @@ fluid_settings_t* NewMusicSettings() {
 SoundfontLoad LoadPieceSoundfont(fluid_synth_t* synth, fluid_settings_t* settings,
                                  std::span<const std::uint8_t> midi, const std::string& soundfont) {
     const auto notes = ScanPlayedNotes(midi);
-    auto trimmed = notes ? TrimSoundfont(soundfont, *notes, SynthesizerSampleEnd()) : std::nullopt;
-    if (trimmed && LoadFromMemory(synth, settings, std::move(*trimmed)))
-        return SoundfontLoad::Trimmed;
+    auto cutFont = notes ? CutSoundfont(soundfont, *notes, SynthesizerSampleEnd()) : std::nullopt;
+    if (cutFont && LoadFromMemory(synth, settings, std::move(*cutFont))) return SoundfontLoad::Cut;
     return LoadWholeSoundfont(synth, settings, soundfont);
 }
 

@@ -37,7 +37,7 @@ namespace fifteen {
 // them (the whole font's way), 2.4 and later play each sample to its own end.
 enum class CutSampleEnd { AfterTheFollowingPoints, ItsOwnEnd };
 std::optional<std::vector<std::uint8_t>>
-TrimSoundfont(const std::string& path, std::span<const PlayedNote> notes,
-              CutSampleEnd end = CutSampleEnd::AfterTheFollowingPoints);
+CutSoundfont(const std::string& path, std::span<const PlayedNote> notes,
+             CutSampleEnd end = CutSampleEnd::AfterTheFollowingPoints);
 
 } // namespace fifteen

@@ -1,7 +1,7 @@
 // The entry points of the sound module, the only names it shows: each hands
 // out the sound library's own players, or starts its music. No exception
 // leaves them: a failure becomes what the program reports for it.
-#include "sound_module.h"
+#include "sound/program/sound_module.h"
 
 #include "sound.h"
 
