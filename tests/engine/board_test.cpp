@@ -1,5 +1,6 @@
 #include "engine/board.h"
 #include "fake_window.h"
+#include "row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +16,64 @@ TEST(SlotOfPosition, NamesTheGridPointsRowByRowAndNothingElse) {
             EXPECT_EQ(SlotOfPosition(Lefts[column], Tops[row]), row * 4 + column + 1);
         }
     }
-    const struct {
-        int left, top, slot;
-    } cases[] = {
-        {21, 19, 1}, {235, 126, 7}, {342, 340, 16}, {17, 15, 0},
-        {22, 19, 0}, {21, 20, 0},   {0, 0, 0},      {449, 447, 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(SlotOfPosition(c.left, c.top), c.slot) << c.left << "," << c.top;
 }
 
-TEST(PositionOfSlot, GivesTheGridPointOfTheDealtSlotOrWritesNothing) {
-    const struct {
-        std::int32_t slot, left, top;
-    } cases[] = {
-        {1, 21, 19},    {4, 342, 19}, {7, 235, 126}, {8, 342, 126}, {12, 342, 233}, {13, 21, 340},
-        {15, 235, 340}, {16, -5, -6}, {0, -5, -6},   {-1, -5, -6},  {99, -5, -6},
-    };
-    for (const auto& c : cases) {
-        TileTable slots{};
-        slots[3] = c.slot;
-        std::int32_t left = -5;
-        std::int32_t top = -6;
-        PositionOfSlot(left, top, 3, slots);
-        EXPECT_EQ(left, c.left) << c.slot;
-        EXPECT_EQ(top, c.top) << c.slot;
-    }
+struct PositionCase {
+    const char* what;
+    int left, top, slot;
+};
+
+void PrintTo(const PositionCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class SlotOfAPosition : public testing::TestWithParam<PositionCase> {};
+
+TEST_P(SlotOfAPosition, IsTheSlotOfItsGridPointOrNone) {
+    EXPECT_EQ(SlotOfPosition(GetParam().left, GetParam().top), GetParam().slot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, SlotOfAPosition,
+                         testing::Values(PositionCase{"the first grid point", 21, 19, 1},
+                                         PositionCase{"a grid point inside", 235, 126, 7},
+                                         PositionCase{"the last grid point", 342, 340, 16},
+                                         PositionCase{"up and left of the first", 17, 15, 0},
+                                         PositionCase{"one right of a grid point", 22, 19, 0},
+                                         PositionCase{"one below a grid point", 21, 20, 0},
+                                         PositionCase{"the corner of the window", 0, 0, 0},
+                                         PositionCase{"beyond the last", 449, 447, 0}),
+                         test::RowNameFromWhat());
+
+struct SlotCase {
+    const char* what;
+    std::int32_t slot, left, top;
+};
+
+void PrintTo(const SlotCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PositionOfASlot : public testing::TestWithParam<SlotCase> {};
+
+TEST_P(PositionOfASlot, GivesTheGridPointOfTheDealtSlotOrWritesNothing) {
+    TileTable slots{};
+    slots[3] = GetParam().slot;
+    std::int32_t left = -5;
+    std::int32_t top = -6;
+    PositionOfSlot(left, top, 3, slots);
+    EXPECT_EQ(left, GetParam().left);
+    EXPECT_EQ(top, GetParam().top);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, PositionOfASlot,
+    testing::Values(SlotCase{"slot 1", 1, 21, 19}, SlotCase{"slot 4", 4, 342, 19},
+                    SlotCase{"slot 7", 7, 235, 126}, SlotCase{"slot 8", 8, 342, 126},
+                    SlotCase{"slot 12", 12, 342, 233}, SlotCase{"slot 13", 13, 21, 340},
+                    SlotCase{"slot 15", 15, 235, 340}, SlotCase{"slot 16 of the gap", 16, -5, -6},
+                    SlotCase{"no slot", 0, -5, -6}, SlotCase{"a negative slot", -1, -5, -6},
+                    SlotCase{"a slot beyond the board", 99, -5, -6}),
+    test::RowNameFromWhat());
 
 TEST(HomePosition, IsTheGridPointOfTheTilesOwnSlot) {
     for (int k = 1; k <= TileCount; ++k) {

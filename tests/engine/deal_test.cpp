@@ -1,6 +1,7 @@
 #include "engine/board.h"
 #include "engine/deal.h"
 #include "fake_window.h"
+#include "row_name.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -94,24 +95,36 @@ TEST(DealTiles, ReadsTheClockAtEveryDealAndTheSameClockDealsTheSame) {
     EXPECT_EQ(different, 3);
 }
 
-TEST(DealTiles, DrawsFromTheShrinkingPoolAndExchangesTiles14And15WhenOdd) {
-    // Worked out by hand from the draw r = Draw(16 - i) + 1 over the pool;
-    // clock 3 comes out odd, so its tiles 14 and 15 trade slots.
-    const struct {
-        std::uint32_t clock;
-        TileTable slots;
-    } cases[] = {
-        {0, {0, 4, 15, 11, 9, 5, 7, 14, 6, 12, 10, 8, 3, 2, 13, 1}},
-        {3, {0, 4, 8, 12, 10, 5, 9, 6, 15, 1, 11, 7, 14, 2, 13, 3}},
-        {86399999, {0, 12, 7, 15, 8, 5, 13, 11, 9, 4, 3, 2, 6, 10, 14, 1}},
-    };
-    for (const auto& c : cases) {
-        Dealt d;
-        clockValue = c.clock;
-        DealTiles(d.game);
-        EXPECT_EQ(d.game.TileSlots, c.slots) << c.clock;
-    }
+struct DrawCase {
+    const char* what;
+    std::uint32_t clock;
+    TileTable slots;
+};
+
+void PrintTo(const DrawCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class DealDraw : public testing::TestWithParam<DrawCase> {};
+
+// Worked out by hand from the draw r = Draw(16 - i) + 1 over the pool;
+// clock 3 comes out odd, so its tiles 14 and 15 trade slots.
+TEST_P(DealDraw, DrawsFromTheShrinkingPoolAndExchangesTiles14And15WhenOdd) {
+    Dealt d;
+    clockValue = GetParam().clock;
+    DealTiles(d.game);
+    EXPECT_EQ(d.game.TileSlots, GetParam().slots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, DealDraw,
+    testing::Values(DrawCase{"clock 0", 0, {0, 4, 15, 11, 9, 5, 7, 14, 6, 12, 10, 8, 3, 2, 13, 1}},
+                    DrawCase{
+                        "clock 3, odd", 3, {0, 4, 8, 12, 10, 5, 9, 6, 15, 1, 11, 7, 14, 2, 13, 3}},
+                    DrawCase{"the last millisecond of the day",
+                             86399999,
+                             {0, 12, 7, 15, 8, 5, 13, 11, 9, 4, 3, 2, 6, 10, 14, 1}}),
+    test::RowNameFromWhat());
 
 TEST(DealTiles, DealsOnlySolvableArrangementsAndReachesEverySlot) {
     Dealt d;

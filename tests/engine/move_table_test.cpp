@@ -1,4 +1,5 @@
 #include "engine/move_table.h"
+#include "row_name.h"
 #include "runtime/io_error.h"
 #include "scratch_dir.h"
 #include "unprivileged.h"
@@ -64,85 +65,106 @@ TEST_F(MoveTable, ALookupWhileNotOpenRaises104AndChangesNothing) {
     EXPECT_EQ(std::tie(gap, tile, game.MoveDirection), std::make_tuple(16, 12, 7));
 }
 
-TEST_F(MoveTable, FindsTheFirstMatchingRecordAndReadsAfreshEveryTime) {
-    const struct {
-        const char* what;
-        std::string content;
-        std::int32_t gap, tile;     // asked
-        std::int32_t toGap, toTile; // left behind
-        std::int32_t direction;     // MoveDirection was 7 before
-    } cases[] = {
-        {"hit", "1 2 4\n16 12 3\n16 15 2\n", 16, 12, 12, 16, 3},
-        {"hit on the last record", "1 2 4\n16 12 3\n16 15 2\n", 16, 15, 15, 16, 2},
-        {"miss", "1 2 4\n16 12 3\n", 16, 11, 16, 11, 0},
-        {"empty file", "", 16, 12, 16, 12, 0},
-        {"Ctrl-Z first",
-         "\x1a"
-         "16 12 3\n",
-         16, 12, 16, 12, 0},
-        {"the earlier of two records", "16 12 3\n16 12 1\n", 16, 12, 12, 16, 3},
-        {"a direction that is no move", "16 12 9\n", 16, 12, 12, 16, 9},
-        {"a direction missing at the end", "16 12", 16, 12, 12, 16, 0},
-        {"nothing after Ctrl-Z",
-         "1 2 4\n\x1a"
-         "16 12 3\n",
-         16, 12, 16, 12, 0},
-        {"text after the third number", "16 11 3 16 12 3\n16 12 1 x\n", 16, 12, 12, 16, 1},
-        {"a record over lines", "16\n\t12\n\n 3 junk\n16 15 2\n", 16, 15, 15, 16, 2},
-        {"hexadecimal", "$10 $C 3\n", 16, 12, 12, 16, 3},
-        {"CR line ends hide later records", "1 2 4\r16 12 3\r", 16, 12, 16, 12, 0},
-        {"CR line ends keep the first", "1 2 4\r16 12 3\r", 1, 2, 2, 1, 4},
-        {"no line end after the last record", "1 2 4\n16 12 3", 16, 12, 12, 16, 3},
-        {"blank lines after the last record", "16 12 3\n\n \n", 1, 2, 1, 2, 0},
-    };
-    for (const auto& c : cases) {
-        Table(c.content);
-        for (int round = 1; round <= 2; ++round) {
-            std::int32_t gap = c.gap;
-            std::int32_t tile = c.tile;
-            game.MoveDirection = 7;
-            LookUpMove(game, gap, tile);
-            EXPECT_EQ(std::tie(gap, tile, game.MoveDirection),
-                      std::make_tuple(c.toGap, c.toTile, c.direction))
-                << c.what << ", lookup " << round;
-            EXPECT_EQ(game.MoveTableFile.Position(), 0U) << c.what;
-        }
+struct LookupCase {
+    const char* what;
+    std::string content;
+    std::int32_t gap, tile;     // asked
+    std::int32_t toGap, toTile; // left behind
+    std::int32_t direction;     // MoveDirection was 7 before
+};
+
+void PrintTo(const LookupCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class MoveTableLookup : public MoveTable, public testing::WithParamInterface<LookupCase> {};
+
+TEST_P(MoveTableLookup, FindsTheFirstMatchingRecordAndReadsAfreshEveryTime) {
+    const LookupCase& c = GetParam();
+    Table(c.content);
+    for (int round = 1; round <= 2; ++round) {
+        std::int32_t gap = c.gap;
+        std::int32_t tile = c.tile;
+        game.MoveDirection = 7;
+        LookUpMove(game, gap, tile);
+        EXPECT_EQ(std::tie(gap, tile, game.MoveDirection),
+                  std::make_tuple(c.toGap, c.toTile, c.direction))
+            << "lookup " << round;
+        EXPECT_EQ(game.MoveTableFile.Position(), 0U);
     }
 }
 
-TEST_F(MoveTable, AnInvalidNumberRaises106AndTheTableIsStillRewound) {
-    const struct {
-        const char* what;
-        std::string content;
-        std::int32_t direction; // MoveDirection was 7 before
-    } cases[] = {
-        {"first number of the first record", "1.5 2 4\n1 2 4\n", 7},
-        {"second number", "16 1,2 3\n1 2 4\n", 7},
-        {"first number after a miss", "3 4 4\nx 12 3\n1 2 4\n", 0},
-        {"third number of the matching record", "16 12 3x\n1 2 4\n", 7},
-        {"a number too large", "16 12 2147483648\n1 2 4\n", 7},
-    };
-    for (const auto& c : cases) {
-        Table(c.content);
-        std::int32_t gap = 16;
-        std::int32_t tile = 12;
-        game.MoveDirection = 7;
-        try {
-            LookUpMove(game, gap, tile);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const EInOutError& error) {
-            EXPECT_EQ(error.Code(), io_code::InvalidNumericInput) << c.what;
-        }
-        EXPECT_EQ(std::tie(gap, tile, game.MoveDirection), std::make_tuple(16, 12, c.direction))
-            << c.what;
-        // Rewound: the next lookup starts at the first byte and meets the
-        // same fault again instead of reading on behind it.
-        EXPECT_EQ(game.MoveTableFile.Position(), 0U) << c.what;
-        std::int32_t again = 1;
-        std::int32_t other = 2;
-        EXPECT_THROW(LookUpMove(game, again, other), EInOutError) << c.what;
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Records, MoveTableLookup,
+    testing::Values(
+        LookupCase{"hit", "1 2 4\n16 12 3\n16 15 2\n", 16, 12, 12, 16, 3},
+        LookupCase{"hit on the last record", "1 2 4\n16 12 3\n16 15 2\n", 16, 15, 15, 16, 2},
+        LookupCase{"miss", "1 2 4\n16 12 3\n", 16, 11, 16, 11, 0},
+        LookupCase{"empty file", "", 16, 12, 16, 12, 0},
+        LookupCase{"Ctrl-Z first",
+                   "\x1a"
+                   "16 12 3\n",
+                   16, 12, 16, 12, 0},
+        LookupCase{"the earlier of two records", "16 12 3\n16 12 1\n", 16, 12, 12, 16, 3},
+        LookupCase{"a direction that is no move", "16 12 9\n", 16, 12, 12, 16, 9},
+        LookupCase{"a direction missing at the end", "16 12", 16, 12, 12, 16, 0},
+        LookupCase{"nothing after Ctrl-Z",
+                   "1 2 4\n\x1a"
+                   "16 12 3\n",
+                   16, 12, 16, 12, 0},
+        LookupCase{"text after the third number", "16 11 3 16 12 3\n16 12 1 x\n", 16, 12, 12, 16,
+                   1},
+        LookupCase{"a record over lines", "16\n\t12\n\n 3 junk\n16 15 2\n", 16, 15, 15, 16, 2},
+        LookupCase{"hexadecimal", "$10 $C 3\n", 16, 12, 12, 16, 3},
+        LookupCase{"CR line ends hide later records", "1 2 4\r16 12 3\r", 16, 12, 16, 12, 0},
+        LookupCase{"CR line ends keep the first", "1 2 4\r16 12 3\r", 1, 2, 2, 1, 4},
+        LookupCase{"no line end after the last record", "1 2 4\n16 12 3", 16, 12, 12, 16, 3},
+        LookupCase{"blank lines after the last record", "16 12 3\n\n \n", 1, 2, 1, 2, 0}),
+    test::RowNameFromWhat());
+
+struct InvalidNumberCase {
+    const char* what;
+    std::string content;
+    std::int32_t direction; // MoveDirection was 7 before
+};
+
+void PrintTo(const InvalidNumberCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class MoveTableInvalidNumber : public MoveTable,
+                               public testing::WithParamInterface<InvalidNumberCase> {};
+
+TEST_P(MoveTableInvalidNumber, Raises106AndTheTableIsStillRewound) {
+    const InvalidNumberCase& c = GetParam();
+    Table(c.content);
+    std::int32_t gap = 16;
+    std::int32_t tile = 12;
+    game.MoveDirection = 7;
+    try {
+        LookUpMove(game, gap, tile);
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), io_code::InvalidNumericInput);
+    }
+    EXPECT_EQ(std::tie(gap, tile, game.MoveDirection), std::make_tuple(16, 12, c.direction));
+    // Rewound: the next lookup starts at the first byte and meets the
+    // same fault again instead of reading on behind it.
+    EXPECT_EQ(game.MoveTableFile.Position(), 0U);
+    std::int32_t again = 1;
+    std::int32_t other = 2;
+    EXPECT_THROW(LookUpMove(game, again, other), EInOutError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, MoveTableInvalidNumber,
+    testing::Values(InvalidNumberCase{"first number of the first record", "1.5 2 4\n1 2 4\n", 7},
+                    InvalidNumberCase{"second number", "16 1,2 3\n1 2 4\n", 7},
+                    InvalidNumberCase{"first number after a miss", "3 4 4\nx 12 3\n1 2 4\n", 0},
+                    InvalidNumberCase{"third number of the matching record", "16 12 3x\n1 2 4\n",
+                                      7},
+                    InvalidNumberCase{"a number too large", "16 12 2147483648\n1 2 4\n", 7}),
+    test::RowNameFromWhat());
 
 // Every lookup opens the table by its name, the first one after the open
 // too: a table renamed over it is read, and a deleted one raises at that
