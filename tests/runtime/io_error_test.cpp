@@ -1,3 +1,4 @@
+#include "row_name.h"
 #include "runtime/io_error.h"
 
 #include <cerrno>
@@ -6,44 +7,60 @@
 namespace fifteen {
 namespace {
 
-TEST(InOutMessage, NamesTheKnownCodesAndNumbersTheRest) {
-    const struct {
-        int code;
-        const char* message;
-    } cases[] = {
-        {2, "File not found"},
-        {3, "Invalid filename"},
-        {4, "Too many open files"},
-        {5, "File access denied"},
-        {100, "Read beyond end of file"},
-        {101, "Disk full"},
-        {106, "Invalid numeric input"},
-        {103, "I/O error 103"},
-        {104, "I/O error 104"},
-        {32, "I/O error 32"},
-        {21, "I/O error 21"},
-        {0, "I/O error 0"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(InOutMessage(c.code), c.message) << c.code;
-        const EInOutError error(c.code);
-        EXPECT_EQ(error.Code(), c.code);
-        EXPECT_STREQ(error.what(), c.message);
-    }
+struct MessageCase {
+    const char* what; // the message
+    int code;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) {
+    *out << c.what;
 }
 
-TEST(InOutCodeFromErrno, MapsTheSystemErrorsOfFilesToTheGameCodes) {
-    const struct {
-        int err;
-        int code;
-    } cases[] = {
-        {ENOENT, 2}, {ENOTDIR, 3},     {ENAMETOOLONG, 3}, {EMFILE, 4},
-        {ENFILE, 4}, {EACCES, 5},      {EPERM, 5},        {ENOSPC, 101},
-        {EIO, 30},   {EISDIR, EISDIR}, {ELOOP, ELOOP},    {ETXTBSY, ETXTBSY},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(InOutCodeFromErrno(c.err), c.code) << c.err;
+class InOutMessageOfACode : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(InOutMessageOfACode, NamesTheKnownCodesAndNumbersTheRest) {
+    const MessageCase& c = GetParam();
+    EXPECT_EQ(InOutMessage(c.code), c.what);
+    const EInOutError error(c.code);
+    EXPECT_EQ(error.Code(), c.code);
+    EXPECT_STREQ(error.what(), c.what);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, InOutMessageOfACode,
+    testing::Values(MessageCase{"File not found", 2}, MessageCase{"Invalid filename", 3},
+                    MessageCase{"Too many open files", 4}, MessageCase{"File access denied", 5},
+                    MessageCase{"Read beyond end of file", 100}, MessageCase{"Disk full", 101},
+                    MessageCase{"Invalid numeric input", 106}, MessageCase{"I/O error 103", 103},
+                    MessageCase{"I/O error 104", 104}, MessageCase{"I/O error 32", 32},
+                    MessageCase{"I/O error 21", 21}, MessageCase{"I/O error 0", 0}),
+    test::RowNameFromWhat());
+
+struct ErrnoCase {
+    const char* what; // the system error's name
+    int err;
+    int code;
+};
+
+void PrintTo(const ErrnoCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class CodeOfASystemError : public testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(CodeOfASystemError, MapsTheSystemErrorsOfFilesToTheGameCodes) {
+    EXPECT_EQ(InOutCodeFromErrno(GetParam().err), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CodeOfASystemError,
+    testing::Values(ErrnoCase{"ENOENT", ENOENT, 2}, ErrnoCase{"ENOTDIR", ENOTDIR, 3},
+                    ErrnoCase{"ENAMETOOLONG", ENAMETOOLONG, 3}, ErrnoCase{"EMFILE", EMFILE, 4},
+                    ErrnoCase{"ENFILE", ENFILE, 4}, ErrnoCase{"EACCES", EACCES, 5},
+                    ErrnoCase{"EPERM", EPERM, 5}, ErrnoCase{"ENOSPC", ENOSPC, 101},
+                    ErrnoCase{"EIO", EIO, 30}, ErrnoCase{"EISDIR", EISDIR, EISDIR},
+                    ErrnoCase{"ELOOP", ELOOP, ELOOP}, ErrnoCase{"ETXTBSY", ETXTBSY, ETXTBSY}),
+    test::RowNameFromWhat());
 
 } // namespace
 } // namespace fifteen

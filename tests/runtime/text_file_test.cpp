@@ -1,3 +1,4 @@
+#include "row_name.h"
 #include "runtime/io_error.h"
 #include "runtime/text_file.h"
 #include "scratch_dir.h"
@@ -96,70 +97,89 @@ struct OpenFile {
     TextFile file;
 };
 
-TEST(ReadNumber, ReadsDecimalAndHexadecimalNumbersBetweenSeparators) {
-    const std::string cut(32, '0');
-    const struct {
-        std::string text;
-        std::vector<std::int32_t> numbers;
-    } cases[] = {
-        {"7", {7}},
-        {" \t\r\n\v\f\x01\x1f 42", {42}},
-        {"+5 -5 007 -0", {5, -5, 7, 0}},
-        {"2147483647 -2147483648", {INT_MAX, INT_MIN}},
-        {"$10 $c x1F X1f 0x10 0XfF", {16, 12, 31, 31, 16, 255}},
-        {"$FFFFFFFF $80000000 $7fffffff", {-1, INT_MIN, INT_MAX}},
-        {"$" + std::string(28, '0') + "FF", {255}},
-        {cut + "5", {0, 5}},
-        {"1\n2\n\n3", {1, 2, 3}},
-        {"", {0, 0}},
-        {"  \n ", {0}},
-        {"5\x1a 6", {5, 0, 0}},
-        {"\x1a"
-         "7",
-         {0}},
-        {"8\x1a", {8, 0}},
-    };
-    for (const auto& c : cases) {
-        OpenFile f(c.text);
-        for (std::int32_t number : c.numbers)
-            EXPECT_EQ(f.file.ReadNumber(), number) << c.text;
-    }
+struct NumbersCase {
+    const char* what;
+    std::string text;
+    std::vector<std::int32_t> numbers;
+};
+
+void PrintTo(const NumbersCase& c, std::ostream* out) {
+    *out << c.what;
 }
 
-TEST(ReadNumber, AnInvalidRunRaises106AfterItsBytesAndLeavesTheSeparator) {
-    const std::string cases[] = {
-        "12,",
-        "1.5",
-        "+",
-        "-",
-        "$",
-        "0x",
-        "x",
-        "2147483648",
-        "-2147483649",
-        "$100000000",
-        "-$10",
-        "+$1",
-        "$G",
-        "1a",
-        "0x-1",
-        "1\x7f",
-        "\xff",
-        "--1",
-        std::string(33, '1'),
-    };
-    for (const std::string& text : cases) {
-        OpenFile f(text + " 9");
-        try {
-            f.file.ReadNumber();
-            ADD_FAILURE() << "accepted: " << text;
-        } catch (const EInOutError& error) {
-            EXPECT_EQ(error.Code(), io_code::InvalidNumericInput) << text;
-            EXPECT_STREQ(error.what(), "Invalid numeric input");
-        }
-        EXPECT_EQ(f.file.Position(), std::min<std::size_t>(text.size(), 32)) << text;
-    }
+class ReadNumbers : public testing::TestWithParam<NumbersCase> {};
+
+TEST_P(ReadNumbers, ReadsDecimalAndHexadecimalNumbersBetweenSeparators) {
+    OpenFile f(GetParam().text);
+    for (std::int32_t number : GetParam().numbers)
+        EXPECT_EQ(f.file.ReadNumber(), number);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadNumbers,
+    testing::Values(
+        NumbersCase{"one number", "7", {7}},
+        NumbersCase{"blanks and control characters before", " \t\r\n\v\f\x01\x1f 42", {42}},
+        NumbersCase{"signs and leading zeros", "+5 -5 007 -0", {5, -5, 7, 0}},
+        NumbersCase{"the largest and the smallest", "2147483647 -2147483648", {INT_MAX, INT_MIN}},
+        NumbersCase{"hexadecimal after a dollar or an x",
+                    "$10 $c x1F X1f 0x10 0XfF",
+                    {16, 12, 31, 31, 16, 255}},
+        NumbersCase{
+            "hexadecimal of 32 bits", "$FFFFFFFF $80000000 $7fffffff", {-1, INT_MIN, INT_MAX}},
+        NumbersCase{"hexadecimal of 31 characters", "$" + std::string(28, '0') + "FF", {255}},
+        NumbersCase{"a run cut after 32 characters", std::string(32, '0') + "5", {0, 5}},
+        NumbersCase{"numbers on lines", "1\n2\n\n3", {1, 2, 3}},
+        NumbersCase{"an empty file", "", {0, 0}}, NumbersCase{"blanks alone", "  \n ", {0}},
+        NumbersCase{"Ctrl-Z ends the numbers", "5\x1a 6", {5, 0, 0}},
+        NumbersCase{"Ctrl-Z first",
+                    "\x1a"
+                    "7",
+                    {0}},
+        NumbersCase{"Ctrl-Z right after a number", "8\x1a", {8, 0}}),
+    test::RowNameFromWhat());
+
+struct InvalidRunCase {
+    const char* what;
+    std::string text;
+};
+
+void PrintTo(const InvalidRunCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class InvalidRun : public testing::TestWithParam<InvalidRunCase> {};
+
+TEST_P(InvalidRun, Raises106AfterItsBytesAndLeavesTheSeparator) {
+    const std::string& text = GetParam().text;
+    OpenFile f(text + " 9");
+    try {
+        f.file.ReadNumber();
+        ADD_FAILURE() << "accepted: " << text;
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), io_code::InvalidNumericInput);
+        EXPECT_STREQ(error.what(), "Invalid numeric input");
+    }
+    EXPECT_EQ(f.file.Position(), std::min<std::size_t>(text.size(), 32));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, InvalidRun,
+    testing::Values(
+        InvalidRunCase{"a comma after the digits", "12,"}, InvalidRunCase{"a decimal point", "1.5"},
+        InvalidRunCase{"a plus alone", "+"}, InvalidRunCase{"a minus alone", "-"},
+        InvalidRunCase{"a dollar alone", "$"}, InvalidRunCase{"0x alone", "0x"},
+        InvalidRunCase{"an x alone", "x"}, InvalidRunCase{"one above the largest", "2147483648"},
+        InvalidRunCase{"one below the smallest", "-2147483649"},
+        InvalidRunCase{"hexadecimal over 32 bits", "$100000000"},
+        InvalidRunCase{"a minus before a dollar", "-$10"},
+        InvalidRunCase{"a plus before a dollar", "+$1"},
+        InvalidRunCase{"no hexadecimal digit", "$G"},
+        InvalidRunCase{"a letter after the digits", "1a"},
+        InvalidRunCase{"a sign after 0x", "0x-1"}, InvalidRunCase{"DEL after a digit", "1\x7f"},
+        InvalidRunCase{"a byte above 127", "\xff"}, InvalidRunCase{"two minus signs", "--1"},
+        InvalidRunCase{"33 digits", std::string(33, '1')}),
+    test::RowNameFromWhat());
 
 TEST(ReadNumber, AThousandDigitsAreCutInto32BytePiecesThatOverflow) {
     OpenFile f(std::string(1000, '9'));
@@ -186,26 +206,36 @@ TEST(TextFile, TheTableEndsAtCtrlZOrTheEndAndSkipLineRunsThroughLf) {
     EXPECT_TRUE(f.file.AtTableEnd());
 }
 
-TEST(ReadLine, SplitsAtLfDropsEveryCrAndKeepsCtrlZ) {
-    const struct {
-        std::string text;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"a\nb", {"a", "b", "", ""}},
-        {"a\r\nb\r\n", {"a", "b", ""}},
-        {"a\rb\rc", {"abc", ""}},
-        {"\n\nx", {"", "", "x"}},
-        {"x\x1ay\n\x1a", {"x\x1ay", "\x1a"}},
-        {" true \n", {" true ", ""}},
-        {"[sound]xyz\nnext", {"[sound]x", "next"}},
-        {"", {"", ""}},
-    };
-    for (const auto& c : cases) {
-        OpenFile f(c.text);
-        for (const std::string& line : c.lines)
-            EXPECT_EQ(f.file.ReadLine(7), line) << c.text;
-    }
+struct LinesCase {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class ReadLines : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(ReadLines, SplitAtLfDropEveryCrAndKeepCtrlZ) {
+    OpenFile f(GetParam().text);
+    for (const std::string& line : GetParam().lines)
+        EXPECT_EQ(f.file.ReadLine(7), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadLines,
+    testing::Values(LinesCase{"no LF after the last line", "a\nb", {"a", "b", "", ""}},
+                    LinesCase{"CR LF line ends", "a\r\nb\r\n", {"a", "b", ""}},
+                    LinesCase{"CR alone is dropped", "a\rb\rc", {"abc", ""}},
+                    LinesCase{"empty lines first", "\n\nx", {"", "", "x"}},
+                    LinesCase{"Ctrl-Z is kept", "x\x1ay\n\x1a", {"x\x1ay", "\x1a"}},
+                    LinesCase{"blanks are kept", " true \n", {" true ", ""}},
+                    LinesCase{
+                        "a long line keeps its start", "[sound]xyz\nnext", {"[sound]x", "next"}},
+                    LinesCase{"an empty file", "", {"", ""}}),
+    test::RowNameFromWhat());
 
 TEST(ReadLine, KeepsOnlyThePrefixOfAHugeLineAndReadsTheNextOne) {
     OpenFile f(std::string(1 << 20, 'z') + "\r\nafter");

@@ -1,4 +1,5 @@
 #include "open_files.h"
+#include "row_name.h"
 #include "runtime/io_error.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
@@ -17,41 +18,56 @@ class Settings : public testing::Test {
     GameState game;
 };
 
-TEST_F(Settings, ReadsTheFourLinesAsTheGameExpectsThem) {
-    const struct {
-        const char* what;
-        std::string content;
-        bool soundOn, musicOn, settingsError;
-    } cases[] = {
-        {"both on", "[sound]\ntrue\n[music]\ntrue\n", true, true, false},
-        {"CR LF line ends", "[sound]\r\ntrue\r\n[music]\r\ntrue\r\n", true, true, false},
-        {"sound off", "[sound]\nfalse\n[music]\ntrue", false, true, false},
-        {"no music value", "[sound]\ntrue\n[music]", true, false, false},
-        {"no music section", "[sound]\ntrue\n", true, false, true},
-        {"sections swapped", "[music]\ntrue\n[sound]\ntrue\n", false, false, true},
-        {"a bad first line", "hello\n[music]\ntrue\n[sound]\ntrue\n", false, true, true},
-        {"empty file", "", false, false, true},
-        {"header case differs", "[Sound]\ntrue\n[music]\ntrue\n", false, false, true},
-        {"a byte-order mark", "\xEF\xBB\xBF[sound]\ntrue\n[music]\ntrue\n", false, false, true},
-        {"CR alone ends no line", "[sound]\rtrue\r[music]\rtrue\r", false, false, true},
-        {"values other than true", "[sound]\nTrue\n[music]\ntrue \n", false, false, false},
-        {"a blank before the value", "[sound]\n true\n[music]\n1\n", false, false, false},
-        {"Ctrl-Z is text", "[sound]\ntrue\x1a\n[music]\ntrue\n", false, true, false},
-        {"lines after the fourth", "[sound]\ntrue\n[music]\ntrue\n[sound]\nfalse\n\x01\xff", true,
-         true, false},
-        {"an over-long header", "[sound]" + std::string(1 << 20, 'x') + "\n[music]\ntrue\n", false,
-         true, true},
-    };
-    for (const auto& c : cases) {
-        dir.Write(SettingsFileName, c.content);
-        GameState fresh;
-        ReadSettings(fresh);
-        EXPECT_EQ(fresh.SoundOn, c.soundOn) << c.what;
-        EXPECT_EQ(fresh.MusicOn, c.musicOn) << c.what;
-        EXPECT_EQ(fresh.SettingsError, c.settingsError) << c.what;
-        EXPECT_FALSE(test::HoldsOpen(SettingsFileName)) << c.what;
-    }
+struct SettingsCase {
+    const char* what;
+    std::string content;
+    bool soundOn, musicOn, settingsError;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class SettingsLines : public Settings, public testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsLines, AreReadAsTheGameExpectsThem) {
+    const SettingsCase& c = GetParam();
+    dir.Write(SettingsFileName, c.content);
+    ReadSettings(game);
+    EXPECT_EQ(game.SoundOn, c.soundOn);
+    EXPECT_EQ(game.MusicOn, c.musicOn);
+    EXPECT_EQ(game.SettingsError, c.settingsError);
+    EXPECT_FALSE(test::HoldsOpen(SettingsFileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsLines,
+    testing::Values(
+        SettingsCase{"both on", "[sound]\ntrue\n[music]\ntrue\n", true, true, false},
+        SettingsCase{"CR LF line ends", "[sound]\r\ntrue\r\n[music]\r\ntrue\r\n", true, true,
+                     false},
+        SettingsCase{"sound off", "[sound]\nfalse\n[music]\ntrue", false, true, false},
+        SettingsCase{"no music value", "[sound]\ntrue\n[music]", true, false, false},
+        SettingsCase{"no music section", "[sound]\ntrue\n", true, false, true},
+        SettingsCase{"sections swapped", "[music]\ntrue\n[sound]\ntrue\n", false, false, true},
+        SettingsCase{"a bad first line", "hello\n[music]\ntrue\n[sound]\ntrue\n", false, true,
+                     true},
+        SettingsCase{"empty file", "", false, false, true},
+        SettingsCase{"header case differs", "[Sound]\ntrue\n[music]\ntrue\n", false, false, true},
+        SettingsCase{"a byte-order mark", "\xEF\xBB\xBF[sound]\ntrue\n[music]\ntrue\n", false,
+                     false, true},
+        SettingsCase{"CR alone ends no line", "[sound]\rtrue\r[music]\rtrue\r", false, false, true},
+        SettingsCase{"values other than true", "[sound]\nTrue\n[music]\ntrue \n", false, false,
+                     false},
+        SettingsCase{"a blank before the value", "[sound]\n true\n[music]\n1\n", false, false,
+                     false},
+        SettingsCase{"Ctrl-Z is text", "[sound]\ntrue\x1a\n[music]\ntrue\n", false, true, false},
+        SettingsCase{"lines after the fourth",
+                     "[sound]\ntrue\n[music]\ntrue\n[sound]\nfalse\n\x01\xff", true, true, false},
+        SettingsCase{"an over-long header",
+                     "[sound]" + std::string(1 << 20, 'x') + "\n[music]\ntrue\n", false, true,
+                     true}),
+    test::RowNameFromWhat());
 
 TEST_F(Settings, AMismatchKeepsTheSwitchItsSectionWouldHaveSet) {
     game.SoundOn = true;

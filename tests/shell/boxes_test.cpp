@@ -1,5 +1,6 @@
 // The application title, the standard error box and the settings box.
 #include "recording_boxes.h"
+#include "row_name.h"
 #include "runtime/io_error.h"
 #include "settings/settings.h"
 #include "shell/app_title.h"
@@ -14,31 +15,57 @@
 namespace fifteen {
 namespace {
 
-TEST(ApplicationTitle, IsTheProgramNameCutAtItsFirstDotWithTheRestInLowerCase) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/usr/libexec/fifteen/fifteen", "fifteen"},
-        {"/opt/games/FIFTEEN.EXE", "Fifteen"},
-        {"fifteen.v2.bin", "fifteen"},
-        {"/home/me/ПЯТНАШКИ", "Пятнашки"},
-        {"/tmp/.hidden", ""},
-    };
-    for (const auto& [path, title] : cases)
-        EXPECT_EQ(ApplicationTitle(path), title) << path;
+struct TitleCase {
+    const char* what;
+    const char* path;
+    const char* title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << c.what;
 }
 
-TEST(ErrorBoxText, AppendsAFullStopAfterACharacterAboveIt) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"File not found", "File not found."},
-        {"x.", "x."},
-        {"I/O error 104", "I/O error 104."},
-        {"Stop!", "Stop!"}, // '!' lies below '.'
-        {"a/", "a/."},      // '/' lies just above it
-        {"Ошибка", "Ошибка."},
-        {"", ""},
-    };
-    for (const auto& [message, text] : cases)
-        EXPECT_EQ(ErrorBoxText(message), text) << message;
+class ApplicationTitleOfAPath : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(ApplicationTitleOfAPath, IsTheProgramNameCutAtItsFirstDotWithTheRestInLowerCase) {
+    EXPECT_EQ(ApplicationTitle(GetParam().path), GetParam().title);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ApplicationTitleOfAPath,
+    testing::Values(TitleCase{"installed", "/usr/libexec/fifteen/fifteen", "fifteen"},
+                    TitleCase{"upper case with an extension", "/opt/games/FIFTEEN.EXE", "Fifteen"},
+                    TitleCase{"two dots", "fifteen.v2.bin", "fifteen"},
+                    TitleCase{"Cyrillic", "/home/me/ПЯТНАШКИ", "Пятнашки"},
+                    TitleCase{"a hidden file", "/tmp/.hidden", ""}),
+    test::RowNameFromWhat());
+
+struct BoxTextCase {
+    const char* what;
+    std::string message;
+    std::string text;
+};
+
+void PrintTo(const BoxTextCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ErrorBoxTextOfAMessage : public testing::TestWithParam<BoxTextCase> {};
+
+TEST_P(ErrorBoxTextOfAMessage, AppendsAFullStopAfterACharacterAboveIt) {
+    EXPECT_EQ(ErrorBoxText(GetParam().message), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxTextOfAMessage,
+    testing::Values(BoxTextCase{"a letter", "File not found", "File not found."},
+                    BoxTextCase{"a full stop", "x.", "x."},
+                    BoxTextCase{"a digit", "I/O error 104", "I/O error 104."},
+                    BoxTextCase{"an exclamation mark, below the full stop", "Stop!", "Stop!"},
+                    BoxTextCase{"a slash, just above it", "a/", "a/."},
+                    BoxTextCase{"Cyrillic", "Ошибка", "Ошибка."},
+                    BoxTextCase{"an empty message", "", ""}),
+    test::RowNameFromWhat());
 
 TEST(Guard, ShowsAnEscapingErrorOnceAndGoesOn) {
     test::RecordingBoxes boxes;

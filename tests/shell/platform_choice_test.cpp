@@ -1,4 +1,5 @@
 // The choice of Qt's platform from the session's environment.
+#include "row_name.h"
 #include "shell/platform_choice.h"
 
 #include <gtest/gtest.h>
@@ -6,26 +7,37 @@
 namespace fifteen {
 namespace {
 
-TEST(PlatformChoice, AnXServerWinsOverWaylandAndThePlayersChoiceOverBoth) {
-    struct Case {
-        const char* what;
-        SessionEnvironment session;
-        const char* platform;
-    };
-    const Case cases[] = {
-        {"X11 session", {"", ":0", "", "x11"}, "xcb"},
-        {"X server, no session type", {"", ":0", "", ""}, "xcb"},
-        {"Wayland session with an X server", {"", ":0", "wayland-0", "wayland"}, "xcb;wayland"},
-        {"Wayland display, no session type", {"", ":1", "wayland-0", ""}, "xcb;wayland"},
-        {"Wayland session type only", {"", ":0", "", "wayland"}, "xcb;wayland"},
-        {"Wayland without an X server", {"", "", "wayland-0", "wayland"}, ""},
-        {"no display at all", {"", "", "", "tty"}, ""},
-        {"the player's choice", {"wayland", ":0", "wayland-0", "wayland"}, ""},
-        {"the player's offscreen", {"offscreen", ":0", "", "x11"}, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ChooseQtPlatform(c.session), c.platform) << c.what;
+struct PlatformCase {
+    const char* what;
+    SessionEnvironment session;
+    const char* platform;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class PlatformChoice : public testing::TestWithParam<PlatformCase> {};
+
+TEST_P(PlatformChoice, AnXServerWinsOverWaylandAndThePlayersChoiceOverBoth) {
+    EXPECT_EQ(ChooseQtPlatform(GetParam().session), GetParam().platform);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, PlatformChoice,
+    testing::Values(
+        PlatformCase{"X11 session", {"", ":0", "", "x11"}, "xcb"},
+        PlatformCase{"X server, no session type", {"", ":0", "", ""}, "xcb"},
+        PlatformCase{
+            "Wayland session with an X server", {"", ":0", "wayland-0", "wayland"}, "xcb;wayland"},
+        PlatformCase{
+            "Wayland display, no session type", {"", ":1", "wayland-0", ""}, "xcb;wayland"},
+        PlatformCase{"Wayland session type only", {"", ":0", "", "wayland"}, "xcb;wayland"},
+        PlatformCase{"Wayland without an X server", {"", "", "wayland-0", "wayland"}, ""},
+        PlatformCase{"no display at all", {"", "", "", "tty"}, ""},
+        PlatformCase{"the player's choice", {"wayland", ":0", "wayland-0", "wayland"}, ""},
+        PlatformCase{"the player's offscreen", {"offscreen", ":0", "", "x11"}, ""}),
+    test::RowNameFromWhat());
 
 } // namespace
 } // namespace fifteen

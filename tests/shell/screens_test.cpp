@@ -2,6 +2,7 @@
 // platform with two screens side by side, the left one primary): both come
 // up centred on the monitor that held the pointer as the game started.
 #include "recording_boxes.h"
+#include "row_name.h"
 #include "scratch_dir.h"
 #include "settings/settings.h"
 #include "shell/game_screen.h"
@@ -38,26 +39,34 @@ class TwoScreens : public testing::Test {
     QScreen& right = ScreenNamed("right");
 };
 
-TEST_F(TwoScreens, TheWindowIsCentredOnThePointersMonitorOrThePrimaryOne) {
-    struct Case {
-        const char* what;
-        QPoint pointer;
-        QPoint window;
-    };
-    const Case cases[] = {
-        {"right", {2200, 500}, {1280 + (1920 - 454) / 2, (1080 - 454) / 2}},
-        {"left, as with one monitor", {10, 10}, {(1280 - 454) / 2, (1024 - 454) / 2}},
-        {"below the left one, on no monitor", {600, 1050}, {413, 285}},
-    };
-    test::ScratchWorkingDir dir;
-    for (const auto& c : cases) {
-        QCursor::setPos(c.pointer);
-        GameState game;
-        test::RecordingBoxes boxes;
-        TForm1 window(game, boxes, SoundPlayers{});
-        EXPECT_EQ(window.pos(), c.window) << c.what;
-    }
+struct PointerCase {
+    const char* what;
+    QPoint pointer;
+    QPoint window;
+};
+
+void PrintTo(const PointerCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class TheWindowOnTwoScreens : public TwoScreens, public testing::WithParamInterface<PointerCase> {};
+
+TEST_P(TheWindowOnTwoScreens, IsCentredOnThePointersMonitorOrThePrimaryOne) {
+    test::ScratchWorkingDir dir;
+    QCursor::setPos(GetParam().pointer);
+    GameState game;
+    test::RecordingBoxes boxes;
+    TForm1 window(game, boxes, SoundPlayers{});
+    EXPECT_EQ(window.pos(), GetParam().window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pointers, TheWindowOnTwoScreens,
+    testing::Values(
+        PointerCase{"right", {2200, 500}, {1280 + (1920 - 454) / 2, (1080 - 454) / 2}},
+        PointerCase{"left, as with one monitor", {10, 10}, {(1280 - 454) / 2, (1024 - 454) / 2}},
+        PointerCase{"below the left one, on no monitor", {600, 1050}, {413, 285}}),
+    test::RowNameFromWhat());
 
 // Where the box showed, closed with OK once it is up.
 QRect ShownBoxGeometry(const std::function<void()>& show) {

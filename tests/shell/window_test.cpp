@@ -302,47 +302,61 @@ TEST(Window, TheIconComesInEverySizeFrom32To512) {
 // On the solved board tile 12 can move down into the gap and tile 11 cannot
 // move. A moving tile leaves the pointer at once, so a double click counts
 // twice only on a tile that stays: its cue would sound twice.
-TEST(Window, OnlyALeftPressAndReleaseOnTheSamePictureClicks) {
-    using Act = std::function<void(Rig&, QPoint)>;
-    struct Case {
-        const char* what;
-        int tile;
-        Act act;
-        bool moved;
-        Log cues;
-    };
-    const Act click = [](Rig& rig, QPoint at) { rig.ClickAt(at); };
-    const Act releasedOutside = [](Rig& rig, QPoint at) {
-        QTest::mousePress(rig.Handle(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(rig.Handle(), Qt::LeftButton, {}, at - QPoint(107, 0));
-    };
-    const Act doubleClick = [](Rig& rig, QPoint at) {
-        QTest::mouseDClick(rig.Handle(), Qt::LeftButton, {}, at);
-    };
-    const Act rightClick = [](Rig& rig, QPoint at) {
-        QTest::mouseClick(rig.Handle(), Qt::RightButton, {}, at);
-    };
-    const Act middleClick = [](Rig& rig, QPoint at) {
-        QTest::mouseClick(rig.Handle(), Qt::MiddleButton, {}, at);
-    };
-    const Case cases[] = {
-        {"click", 12, click, true, {"cue Move"}},
-        {"released outside", 12, releasedOutside, false, {}},
-        {"double click", 11, doubleClick, false, {"cue NoMove"}},
-        {"right button", 12, rightClick, false, {}},
-        {"middle button", 12, middleClick, false, {}},
-    };
-    for (const Case& c : cases) {
-        Rig rig;
-        rig.SolvedBoard();
-        rig.log.clear();
-        const TImage& tile = rig.window->ImageP(c.tile);
-        const QPoint from = tile.pos();
-        c.act(rig, Rig::Centre(tile));
-        EXPECT_EQ(tile.pos() != from, c.moved) << c.what;
-        EXPECT_EQ(rig.log, c.cues) << c.what;
-    }
+void Click(Rig& rig, QPoint at) {
+    rig.ClickAt(at);
 }
+
+void ReleaseOutside(Rig& rig, QPoint at) {
+    QTest::mousePress(rig.Handle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(rig.Handle(), Qt::LeftButton, {}, at - QPoint(107, 0));
+}
+
+void DoubleClick(Rig& rig, QPoint at) {
+    QTest::mouseDClick(rig.Handle(), Qt::LeftButton, {}, at);
+}
+
+void RightClick(Rig& rig, QPoint at) {
+    QTest::mouseClick(rig.Handle(), Qt::RightButton, {}, at);
+}
+
+void MiddleClick(Rig& rig, QPoint at) {
+    QTest::mouseClick(rig.Handle(), Qt::MiddleButton, {}, at);
+}
+
+struct PointerActCase {
+    const char* what;
+    int tile;
+    void (*act)(Rig&, QPoint);
+    bool moved;
+    Log cues;
+};
+
+void PrintTo(const PointerActCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PointerOnATile : public testing::TestWithParam<PointerActCase> {};
+
+TEST_P(PointerOnATile, OnlyALeftPressAndReleaseOnTheSamePictureClicks) {
+    const PointerActCase& c = GetParam();
+    Rig rig;
+    rig.SolvedBoard();
+    rig.log.clear();
+    const TImage& tile = rig.window->ImageP(c.tile);
+    const QPoint from = tile.pos();
+    c.act(rig, Rig::Centre(tile));
+    EXPECT_EQ(tile.pos() != from, c.moved);
+    EXPECT_EQ(rig.log, c.cues);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, PointerOnATile,
+    testing::Values(PointerActCase{"click", 12, Click, true, {"cue Move"}},
+                    PointerActCase{"released outside", 12, ReleaseOutside, false, {}},
+                    PointerActCase{"double click", 11, DoubleClick, false, {"cue NoMove"}},
+                    PointerActCase{"right button", 12, RightClick, false, {}},
+                    PointerActCase{"middle button", 12, MiddleClick, false, {}}),
+    test::RowNameFromWhat());
 
 TEST(Window, MovingTile12DownAndUpWinsAgainAfterEachEnter) {
     Rig rig;
@@ -361,29 +375,42 @@ TEST(Window, MovingTile12DownAndUpWinsAgainAfterEachEnter) {
     EXPECT_TRUE(rig.window->ImageWin().Visible()) << "tile 15 wins too";
 }
 
-// Tiles 12 and 15 shift before their cue, the others after it.
-TEST(Window, TheCueComesAfterTheShiftOnlyForTiles12And15) {
-    struct Case {
-        int tile;
-        std::vector<int> before; // tiles clicked first, from the solved board
-        bool shiftedAtCue;
-    };
-    const Case cases[] = {{12, {}, true}, {15, {}, true}, {11, {12}, false}, {8, {12}, false}};
-    for (const Case& c : cases) {
-        Rig rig;
-        rig.SolvedBoard();
-        for (int k : c.before)
-            rig.ClickTile(k);
-        TImage& tile = rig.window->ImageP(c.tile);
-        const QPoint from = tile.pos();
-        std::optional<bool> shifted;
-        rig.cues->whilePlaying = [&] { shifted = tile.pos() != from; };
-        rig.ClickTile(c.tile);
-        ASSERT_TRUE(shifted.has_value()) << "tile " << c.tile << " played no cue";
-        EXPECT_EQ(*shifted, c.shiftedAtCue) << "tile " << c.tile;
-        EXPECT_NE(tile.pos(), from) << "tile " << c.tile << " moved";
-    }
+struct CueOrderCase {
+    const char* what;
+    int tile;
+    std::vector<int> before; // tiles clicked first, from the solved board
+    bool shiftedAtCue;
+};
+
+void PrintTo(const CueOrderCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class CueAndShift : public testing::TestWithParam<CueOrderCase> {};
+
+// Tiles 12 and 15 shift before their cue, the others after it.
+TEST_P(CueAndShift, TheCueComesAfterTheShiftOnlyForTiles12And15) {
+    const CueOrderCase& c = GetParam();
+    Rig rig;
+    rig.SolvedBoard();
+    for (int k : c.before)
+        rig.ClickTile(k);
+    TImage& tile = rig.window->ImageP(c.tile);
+    const QPoint from = tile.pos();
+    std::optional<bool> shifted;
+    rig.cues->whilePlaying = [&] { shifted = tile.pos() != from; };
+    rig.ClickTile(c.tile);
+    ASSERT_TRUE(shifted.has_value()) << "no cue played";
+    EXPECT_EQ(*shifted, c.shiftedAtCue);
+    EXPECT_NE(tile.pos(), from) << "the tile did not move";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, CueAndShift,
+                         testing::Values(CueOrderCase{"tile 12", 12, {}, true},
+                                         CueOrderCase{"tile 15", 15, {}, true},
+                                         CueOrderCase{"tile 11 after 12", 11, {12}, false},
+                                         CueOrderCase{"tile 8 after 12", 8, {12}, false}),
+                         test::RowNameFromWhat());
 
 TEST(Window, AClickDuringACueIsHandledAfterTheFirstClick) {
     Rig rig;
@@ -456,40 +483,51 @@ TEST(Window, TypedTextReachesTheKeyboardAsBytes) {
     EXPECT_TRUE(rig.window->ImageWin().Visible());
 }
 
+struct KeyCase {
+    const char* what;
+    Qt::Key key;
+    const char* text;
+    Qt::KeyboardModifiers modifiers;
+    const char* before;
+    const char* after;
+    bool win;
+    bool soundFlips;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class KeyBetween : public testing::TestWithParam<KeyCase> {};
+
 // Only keys that type a character reach the game: one key pressed between
 // `before` and `after` either counts as typed or is not there at all.
-TEST(Window, KeysThatTypeNoCharacterReachNoHandler) {
-    struct Case {
-        const char* what;
-        Qt::Key key;
-        const char* text;
-        Qt::KeyboardModifiers modifiers;
-        const char* before;
-        const char* after;
-        bool win;
-        bool soundFlips;
-    };
-    const Case cases[] = {
-        {"Delete (X11 says 0x7F)", Qt::Key_Delete, "\x7f", {}, "gam", "ester", true, false},
-        {"keypad Delete", Qt::Key_Delete, "\x7f", Qt::KeypadModifier, "gam", "ester", true, false},
-        {"Alt+m in the code", Qt::Key_M, "m", Qt::AltModifier, "ga", "ester", false, false},
-        {"Alt+m alone", Qt::Key_M, "m", Qt::AltModifier, "", "", false, false},
-        {"logo key+m alone", Qt::Key_M, "m", Qt::MetaModifier, "", "", false, false},
-        {"plain m in the code", Qt::Key_M, "m", {}, "ga", "ester", true, false},
-        {"plain m alone", Qt::Key_M, "m", {}, "", "", false, true},
-        // Ctrl+M types Enter, which empties the buffer.
-        {"Ctrl+M in the code", Qt::Key_M, "\r", Qt::ControlModifier, "gam", "ester", false, false},
-    };
-    for (const Case& c : cases) {
-        Rig rig;
-        const bool soundBefore = rig.game.SoundOn;
-        rig.Type(c.before);
-        QTest::sendKeyEvent(QTest::Click, &*rig.window, c.key, QString(c.text), c.modifiers);
-        rig.Type(c.after);
-        EXPECT_EQ(rig.window->ImageWin().Visible(), c.win) << c.what;
-        EXPECT_EQ(rig.game.SoundOn != soundBefore, c.soundFlips) << c.what;
-    }
+TEST_P(KeyBetween, KeysThatTypeNoCharacterReachNoHandler) {
+    const KeyCase& c = GetParam();
+    Rig rig;
+    const bool soundBefore = rig.game.SoundOn;
+    rig.Type(c.before);
+    QTest::sendKeyEvent(QTest::Click, &*rig.window, c.key, QString(c.text), c.modifiers);
+    rig.Type(c.after);
+    EXPECT_EQ(rig.window->ImageWin().Visible(), c.win);
+    EXPECT_EQ(rig.game.SoundOn != soundBefore, c.soundFlips);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, KeyBetween,
+    testing::Values(
+        KeyCase{"Delete (X11 says 0x7F)", Qt::Key_Delete, "\x7f", {}, "gam", "ester", true, false},
+        KeyCase{"keypad Delete", Qt::Key_Delete, "\x7f", Qt::KeypadModifier, "gam", "ester", true,
+                false},
+        KeyCase{"Alt+m in the code", Qt::Key_M, "m", Qt::AltModifier, "ga", "ester", false, false},
+        KeyCase{"Alt+m alone", Qt::Key_M, "m", Qt::AltModifier, "", "", false, false},
+        KeyCase{"logo key+m alone", Qt::Key_M, "m", Qt::MetaModifier, "", "", false, false},
+        KeyCase{"plain m in the code", Qt::Key_M, "m", {}, "ga", "ester", true, false},
+        KeyCase{"plain m alone", Qt::Key_M, "m", {}, "", "", false, true},
+        // Ctrl+M types Enter, which empties the buffer.
+        KeyCase{"Ctrl+M in the code", Qt::Key_M, "\r", Qt::ControlModifier, "gam", "ester", false,
+                false}),
+    test::RowNameFromWhat());
 
 TEST(Window, TileClicksFailInTheBoxWhenTheTableIsNotOpen) {
     Rig rig({.moveTable = false});

@@ -1,3 +1,4 @@
+#include "row_name.h"
 #include "sound/program/midi_timing.h"
 #include "support/fixtures.h"
 
@@ -24,17 +25,36 @@ std::vector<std::uint8_t> TwoTempos() {
     return MidiFile(480, {first, second});
 }
 
-TEST(MidiTiming, FollowsTheTempoMapOfAllTracks) {
+struct TempoCase {
+    const char* what;
+    double ms;
+    std::int64_t tick;
+};
+
+void PrintTo(const TempoCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class TempoMap : public testing::TestWithParam<TempoCase> {};
+
+TEST_P(TempoMap, IsFollowedAcrossAllTracks) {
     const auto timing = MidiTiming::Parse(TwoTempos());
     ASSERT_TRUE(timing);
-    const struct {
-        double ms;
-        std::int64_t tick;
-    } cases[] = {{0, 0}, {500, 480}, {1000, 960}, {2000, 1440}, {9000, 960 + 8 * 480}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(timing->TickAt(c.ms), c.tick) << c.ms;
-        EXPECT_DOUBLE_EQ(timing->MillisecondsAt(c.tick), c.ms) << c.tick;
-    }
+    EXPECT_EQ(timing->TickAt(GetParam().ms), GetParam().tick);
+    EXPECT_DOUBLE_EQ(timing->MillisecondsAt(GetParam().tick), GetParam().ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, TempoMap,
+                         testing::Values(TempoCase{"the start", 0, 0},
+                                         TempoCase{"within the first tempo", 500, 480},
+                                         TempoCase{"where the tempo changes", 1000, 960},
+                                         TempoCase{"within the second tempo", 2000, 1440},
+                                         TempoCase{"nine seconds in", 9000, 960 + 8 * 480}),
+                         test::RowNameFromWhat());
+
+TEST(MidiTiming, IsAsLongAsItsLongestTrackAtItsTempos) {
+    const auto timing = MidiTiming::Parse(TwoTempos());
+    ASSERT_TRUE(timing);
     EXPECT_EQ(timing->LengthTicks(), 4800);
     EXPECT_DOUBLE_EQ(timing->LengthMilliseconds(), 1000.0 + 3840 * 1000.0 / 480);
 }
@@ -50,22 +70,48 @@ TEST(MidiTiming, TimeCodeDivisionIgnoresTempo) {
     EXPECT_DOUBLE_EQ(timing->LengthMilliseconds(), 12000.0);
 }
 
-TEST(MidiTiming, RefusesMalformedFiles) {
-    const auto valid = TwoTempos();
-    auto cutShort = valid;
-    cutShort.resize(valid.size() - 5);
-    MidiTrack noStatus;
-    noStatus.Event(0, {60, 100});
-    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
-        {"empty", {}},
-        {"not a header", {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0}},
-        {"header only", {valid.begin(), valid.begin() + 14}},
-        {"cut short", cutShort},
-        {"running status with no status", MidiFile(480, {noStatus})},
-    };
-    for (const auto& [name, bytes] : cases)
-        EXPECT_FALSE(MidiTiming::Parse(bytes)) << name;
+struct MalformedCase {
+    const char* what;
+    std::vector<std::uint8_t> (*bytes)();
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class MalformedMidi : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedMidi, IsRefused) {
+    EXPECT_FALSE(MidiTiming::Parse(GetParam().bytes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MalformedMidi,
+    testing::Values(MalformedCase{"empty", [] { return std::vector<std::uint8_t>{}; }},
+                    MalformedCase{"not a header",
+                                  [] {
+                                      return std::vector<std::uint8_t>{
+                                          'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0};
+                                  }},
+                    MalformedCase{"header only",
+                                  [] {
+                                      const auto valid = TwoTempos();
+                                      return std::vector<std::uint8_t>(valid.begin(),
+                                                                       valid.begin() + 14);
+                                  }},
+                    MalformedCase{"cut short",
+                                  [] {
+                                      auto cutShort = TwoTempos();
+                                      cutShort.resize(cutShort.size() - 5);
+                                      return cutShort;
+                                  }},
+                    MalformedCase{"running status with no status",
+                                  [] {
+                                      MidiTrack noStatus;
+                                      noStatus.Event(0, {60, 100});
+                                      return MidiFile(480, {noStatus});
+                                  }}),
+    test::RowNameFromWhat());
 
 } // namespace
 } // namespace fifteen
