@@ -182,21 +182,35 @@ TEST(Keyboard, GiveUpIsSilentWithTheSoundOff) {
     EXPECT_EQ(game.WinSounds(), 0);
 }
 
-TEST(Keyboard, EscClosesTheTableAndTheWindowAndEmptiesTheBuffer) {
-    for (const bool tableOpen : {true, false}) {
-        test::ScratchWorkingDir dir;
-        dir.CopyIn(std::filesystem::path(FIFTEEN_DATA_DIR) / MoveTableName);
-        Game game;
-        if (tableOpen) OpenMoveTable(game.state);
-        game.state.CodeBuffer = "gam";
+struct EscCase {
+    const char* what;
+    bool tableOpen;
+};
 
-        game.Type(std::string(1, EscKey));
-
-        EXPECT_FALSE(game.state.MoveTableFile.IsOpen());
-        EXPECT_EQ(game.window.log, EventLog{"close"}) << "table open: " << tableOpen;
-        EXPECT_EQ(game.state.CodeBuffer, "");
-    }
+void PrintTo(const EscCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class EscKeyTable : public testing::TestWithParam<EscCase> {};
+
+TEST_P(EscKeyTable, ClosesTheTableAndTheWindowAndEmptiesTheBuffer) {
+    test::ScratchWorkingDir dir;
+    dir.CopyIn(std::filesystem::path(FIFTEEN_DATA_DIR) / MoveTableName);
+    Game game;
+    if (GetParam().tableOpen) OpenMoveTable(game.state);
+    game.state.CodeBuffer = "gam";
+
+    game.Type(std::string(1, EscKey));
+
+    EXPECT_FALSE(game.state.MoveTableFile.IsOpen());
+    EXPECT_EQ(game.window.log, EventLog{"close"});
+    EXPECT_EQ(game.state.CodeBuffer, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EscKeyTable,
+                         testing::Values(EscCase{"the table open", true},
+                                         EscCase{"the table closed", false}),
+                         test::RowNameFromWhat());
 
 } // namespace
 } // namespace fifteen

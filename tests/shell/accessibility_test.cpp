@@ -295,28 +295,42 @@ TEST(KeyboardPlay, SpaceSlidesTheTileWithTheFocusAsAClickDoes) {
     EXPECT_EQ(typed.Focus(), &typed.Tile(12));
 }
 
+struct BetweenCase {
+    const char* what;
+    Qt::Key between;
+};
+
+void PrintTo(const BetweenCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class KeyboardPlayWithoutAScreenReader : public testing::TestWithParam<BetweenCase> {};
+
 // Without a screen reader nothing takes the focus but the window, and the
 // keys of the keyboard play only type: a space or a tab between the letters
 // of the give-up code still loses it.
-TEST(KeyboardPlay, IsOffWithoutAScreenReader) {
-    for (const Qt::Key between : {Qt::Key_Space, Qt::Key_Tab}) {
-        Game g;
-        g.Solve();
-        const std::vector<QPoint> solved = g.TilePositions();
-        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Down, Qt::Key_Space})
-            g.Key(key);
-        EXPECT_EQ(g.Focus(), &*g.window);
-        EXPECT_EQ(g.TilePositions(), solved);
-        g.Key(Qt::Key_G);
-        g.Key(Qt::Key_A);
-        g.Key(Qt::Key_M);
-        g.Key(between);
-        for (const Qt::Key key : {Qt::Key_E, Qt::Key_S, Qt::Key_T, Qt::Key_E, Qt::Key_R})
-            g.Key(key);
-        EXPECT_FALSE(g.window->ImageWin().Visible()) << "the code went on after " << between;
-        EXPECT_FALSE(Game::Accessible(g.Tile(1)).state().focusable);
-    }
+TEST_P(KeyboardPlayWithoutAScreenReader, IsOff) {
+    Game g;
+    g.Solve();
+    const std::vector<QPoint> solved = g.TilePositions();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Down, Qt::Key_Space})
+        g.Key(key);
+    EXPECT_EQ(g.Focus(), &*g.window);
+    EXPECT_EQ(g.TilePositions(), solved);
+    g.Key(Qt::Key_G);
+    g.Key(Qt::Key_A);
+    g.Key(Qt::Key_M);
+    g.Key(GetParam().between);
+    for (const Qt::Key key : {Qt::Key_E, Qt::Key_S, Qt::Key_T, Qt::Key_E, Qt::Key_R})
+        g.Key(key);
+    EXPECT_FALSE(g.window->ImageWin().Visible()) << "the code went on";
+    EXPECT_FALSE(Game::Accessible(g.Tile(1)).state().focusable);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyboardPlayWithoutAScreenReader,
+                         testing::Values(BetweenCase{"a space in the code", Qt::Key_Space},
+                                         BetweenCase{"a tab in the code", Qt::Key_Tab}),
+                         test::RowNameFromWhat());
 
 } // namespace
 } // namespace fifteen

@@ -430,16 +430,30 @@ TEST(Window, AClickDuringACueIsHandledAfterTheFirstClick) {
     EXPECT_EQ(tile11LeftAtCue, (std::vector<int>{HomeLeft(11), HomeLeft(12)}));
 }
 
-TEST(Window, EscClosesTheWindowWithOrWithoutAnOpenTable) {
-    for (const bool tableFile : {true, false}) {
-        Rig rig({.moveTable = tableFile});
-        const std::size_t boxesBefore = rig.boxes.shown.size();
-        rig.TypeEsc();
-        EXPECT_FALSE(rig.window->isVisible()) << "table file: " << tableFile;
-        EXPECT_FALSE(rig.game.MoveTableFile.IsOpen());
-        EXPECT_EQ(rig.boxes.shown.size(), boxesBefore) << "no box at Esc";
-    }
+struct TableCase {
+    const char* what;
+    bool tableFile;
+};
+
+void PrintTo(const TableCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class EscWithATable : public testing::TestWithParam<TableCase> {};
+
+TEST_P(EscWithATable, ClosesTheWindowWithOrWithoutAnOpenTable) {
+    Rig rig({.moveTable = GetParam().tableFile});
+    const std::size_t boxesBefore = rig.boxes.shown.size();
+    rig.TypeEsc();
+    EXPECT_FALSE(rig.window->isVisible());
+    EXPECT_FALSE(rig.game.MoveTableFile.IsOpen());
+    EXPECT_EQ(rig.boxes.shown.size(), boxesBefore) << "no box at Esc";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, EscWithATable,
+                         testing::Values(TableCase{"the table open", true},
+                                         TableCase{"no table file", false}),
+                         test::RowNameFromWhat());
 
 TEST(Window, NothingQueuedBehindEscIsHandled) {
     // Input that waits behind Esc while a cue plays: a tile click, then keys

@@ -195,13 +195,36 @@ TEST(SoundfontCut, CutsNothingForAPieceWithoutNotes) {
     EXPECT_TRUE(CutSoundfont(path.string(), Notes));
 }
 
-TEST(SoundfontCut, ReadsOnlyRegularFiles) {
-    const ScratchDir scratch;
-    const auto fifo = scratch.Path() / "fifo.sf2";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const auto& path : {scratch.Path() / "missing.sf2", scratch.Path(), fifo})
-        EXPECT_FALSE(CutSoundfont(path.string(), Notes)) << path;
+struct NotRegularCase {
+    const char* what;
+    // The path in the scratch folder; a named pipe is made there first.
+    std::filesystem::path (*path)(const ScratchDir&);
+};
+
+void PrintTo(const NotRegularCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class NoRegularFile : public testing::TestWithParam<NotRegularCase> {};
+
+TEST_P(NoRegularFile, IsNotCut) {
+    const ScratchDir scratch;
+    EXPECT_FALSE(CutSoundfont(GetParam().path(scratch).string(), Notes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, NoRegularFile,
+    testing::Values(
+        NotRegularCase{"a missing file",
+                       [](const ScratchDir& scratch) { return scratch.Path() / "missing.sf2"; }},
+        NotRegularCase{"a directory", [](const ScratchDir& scratch) { return scratch.Path(); }},
+        NotRegularCase{"a named pipe",
+                       [](const ScratchDir& scratch) {
+                           auto fifo = scratch.Path() / "fifo.sf2";
+                           EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                           return fifo;
+                       }}),
+    RowNameFromWhat());
 
 } // namespace
 } // namespace fifteen
