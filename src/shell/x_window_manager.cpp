@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <xcb/xcb.h>
 
 namespace fifteen {
@@ -14,9 +13,9 @@ namespace {
 
 template <class Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
 
-xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
-    const auto length = static_cast<uint16_t>(name.size());
-    const xcb_intern_atom_cookie_t asked = xcb_intern_atom(connection, 1, length, name.data());
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    const auto length = static_cast<uint16_t>(std::strlen(name));
+    const xcb_intern_atom_cookie_t asked = xcb_intern_atom(connection, 1, length, name);
     const Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, asked, nullptr),
                                                &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
