@@ -91,13 +91,22 @@ wait "$game_pid" 2>/dev/null || true
 mkdir "$work/bin"
 cp "$program" "$work/bin/"
 program="$work/bin/$(basename "$program")"
-start_game "$work/game" -u WAYLAND_DISPLAY ||
-    fail "the game without its sound module exited on XWayland: $(cat "$work/game.log")"
-views=''
-for _ in $(seq 100); do
+game_views() {
     WAYLAND_DISPLAY=$socket weston-debug scene-graph >"$work/scene.txt" 2>&1 || true
     views=$(awk '/^\tView / { game = /top-level window .fifteen./ }
         game && /^\t\tposition:/ { gsub(/[(),]/, ""); print $2, $3, $5, $6; game = 0 }' "$work/scene.txt")
+}
+# The ended game's window may stay a moment in the scene.
+for _ in $(seq 100); do
+    game_views
+    [ -z "$views" ] && break
+    sleep 0.1
+done
+[ -z "$views" ] || fail "the ended game's window stays on XWayland: $views"
+start_game "$work/game" -u WAYLAND_DISPLAY ||
+    fail "the game without its sound module exited on XWayland: $(cat "$work/game.log")"
+for _ in $(seq 100); do
+    game_views
     [ "$(printf '%s\n' "$views" | grep -c .)" = 2 ] && break
     sleep 0.1
 done
