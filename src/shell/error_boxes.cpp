@@ -2,6 +2,7 @@
 
 #include "app_title.h"
 #include "settings/settings.h"
+#include "x_window_manager.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -38,8 +39,31 @@ class GameBox final : public QMessageBox {
     const GameScreen& screen_;
 };
 
+// The size a box takes as it shows, which QMessageBox works out only then:
+// that of a twin shown nowhere.
+QSize ShownSize(const GameScreen& screen, QMessageBox::Icon icon, const std::string& text) {
+    GameBox twin(screen, icon, text, nullptr);
+    twin.setAttribute(Qt::WA_DontShowOnScreen);
+    twin.show();
+    return twin.size();
+}
+
 void ShowBox(const GameScreen& screen, QMessageBox::Icon icon, const std::string& text,
              QWidget* owner) {
+    // weston's window manager would put a box that belongs to the game's
+    // window anywhere on the screen. One that belongs to no window it puts
+    // where the box was created, unless the box asked to be moved or resized
+    // before it showed: then, as often as not, at the top left. So there a
+    // box belongs to nothing and is created centred, at the size it shows
+    // at. The price: weston keeps above a window only what belongs to it,
+    // and a click on the game's window raises that over the box.
+    if (UnderWestonsWindowManager()) {
+        GameBox box(screen, icon, text, nullptr);
+        const QSize size = ShownSize(screen, icon, text);
+        box.setGeometry(QRect(screen.FreeCentreOf(size), size));
+        box.exec();
+        return;
+    }
     GameBox box(screen, icon, text, owner);
     // A box placed before it shows is one Qt leaves where it is (Qt 6.8
     // centres an unplaced one after its show event); the show event then

@@ -32,7 +32,9 @@ std::string ErrorBoxText(std::string message);
 // button before it reads the box). Each comes up centred on the game's
 // monitor. A box raised while the game's window is up belongs to it (Qt
 // makes it transient for the window), so that a compositor that places
-// windows itself puts the box over the game's.
+// windows itself puts the box over the game's; under weston's X window
+// manager, which places such a box anywhere, it belongs to nothing
+// (x_window_manager.h).
 class MessageBoxes final : public ErrorBoxes {
   public:
     explicit MessageBoxes(GameScreen screen = GameScreen()) : screen_(std::move(screen)) {}

@@ -4,8 +4,9 @@
 # Wayland platform, whose requests the Wayland library traces: a toplevel
 # named after the game, configured by the compositor, and a picture
 # attached to its surface), and through weston's XWayland (an X window of
-# the game's size). The headless back end has no seat, so nothing is typed
-# or clicked here; the game is ended by a signal.
+# the game's size, and a box raised while it is up shown over it). The
+# headless back end has no seat, so nothing is typed or clicked here; the
+# game is ended by a signal.
 #
 # usage: weston.sh PROGRAM DATA_DIR ASSETS_DIR
 set -euo pipefail
@@ -14,6 +15,7 @@ program=$1 data=$2
 
 command -v weston >/dev/null || { echo "SKIP: no weston"; exit 77; }
 command -v Xwayland >/dev/null || { echo "SKIP: no Xwayland (package xwayland)"; exit 77; }
+command -v weston-debug >/dev/null || { echo "SKIP: no weston-debug (package weston)"; exit 77; }
 # The plugin is libqwayland-generic.so up to Qt 6.8, libqwayland.so after.
 [ -n "$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland*.so' -print -quit 2>/dev/null)" ] ||
     { echo "SKIP: no Qt Wayland platform (package qt6-wayland)"; exit 77; }
@@ -26,7 +28,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/game_driver.sh"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 socket=fifteen-test
-weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --xwayland \
+# --debug lets weston-debug read where weston shows each window.
+weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --xwayland --debug \
     --log="$work/weston.log" >"$work/weston.out" 2>&1 &
 weston_pid=$!
 trap 'kill "$weston_pid" 2>/dev/null || true; end_test' EXIT
@@ -75,3 +78,45 @@ window_geometry
 # shellcheck disable=SC2153 # WIDTH and HEIGHT come from window_geometry
 [ "$WIDTH" = 454 ] && [ "$HEIGHT" = 454 ] || fail "the window is ${WIDTH}x$HEIGHT on XWayland, not 454x454"
 echo "ok: the game's window on weston's XWayland"
+
+# A box raised while the window is up comes up over it: here the one about a
+# sound module missing from the installation, which the game reports a
+# moment after its window shows. The game loads the module from its own
+# folder, so a copy of the program alone lacks it. weston's window manager
+# moves an X window to where weston shows it only now and then, so where
+# each window is shown is read from weston's own scene graph: the bounds of
+# each view of the game, topmost first.
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+mkdir "$work/bin"
+cp "$program" "$work/bin/"
+program="$work/bin/$(basename "$program")"
+game_views() {
+    WAYLAND_DISPLAY=$socket weston-debug scene-graph >"$work/scene.txt" 2>&1 || true
+    views=$(awk '/^\tView / { game = /top-level window .fifteen./ }
+        game && /^\t\tposition:/ { gsub(/[(),]/, ""); print $2, $3, $5, $6; game = 0 }' "$work/scene.txt")
+}
+# The ended game's window may stay a moment in the scene.
+for _ in $(seq 100); do
+    game_views
+    [ -z "$views" ] && break
+    sleep 0.1
+done
+[ -z "$views" ] || fail "the ended game's window stays on XWayland: $views"
+start_game "$work/game" -u WAYLAND_DISPLAY ||
+    fail "the game without its sound module exited on XWayland: $(cat "$work/game.log")"
+for _ in $(seq 100); do
+    game_views
+    [ "$(printf '%s\n' "$views" | grep -c .)" = 2 ] && break
+    sleep 0.1
+done
+[ "$(printf '%s\n' "$views" | grep -c .)" = 2 ] ||
+    fail "no box beside the window on XWayland: $(cat "$work/scene.txt") the game said: $(cat "$work/game.log")"
+# The topmost view must be the box, the shorter one.
+printf '%s\n' "$views" | awk '{ h[NR] = $4 - $2 } END { exit !(h[1] < h[2]) }' ||
+    fail "the box is not above the window on XWayland (views, topmost first: $views)"
+# Both are centred on the screen, the box as its window manager frames it.
+printf '%s\n' "$views" | awk '{ x[NR] = ($1 + $3) / 2; y[NR] = ($2 + $4) / 2 }
+    END { dx = x[1] - x[2]; dy = y[1] - y[2]; exit !(dx * dx <= 32 * 32 && dy * dy <= 32 * 32) }' ||
+    fail "the box is not over the window on XWayland (views of the box and the window: $views)"
+echo "ok: a box raised with the window up, over it on weston's XWayland"
