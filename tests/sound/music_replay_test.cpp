@@ -1,8 +1,9 @@
 // The music is rendered once: the first pass is kept, every later pass
 // plays the same samples again, and the synthesizer is released. Nothing
 // is heard before the first pass, so that what is heard is what is kept.
-#include "sound/module/sound.h"
+#include "row_name.h"
 #include "support/fixtures.h"
+#include "support/in_place_music.h"
 #include "support/notifications.h"
 #include "support/scratch_audio.h"
 
@@ -10,7 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <optional>
+#include <ostream>
 
 namespace fifteen {
 namespace {
@@ -32,15 +35,42 @@ std::optional<std::size_t> RepeatAfter(const std::vector<std::int16_t>& samples,
     return std::nullopt;
 }
 
-TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer hands the heap out from an allocator of its own, which
+// mallinfo2 does not see.
+constexpr bool HeapSeen = false;
+#else
+constexpr bool HeapSeen = true;
+#endif
+
+// The heap the allocator has handed out, in bytes.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct PassCase {
+    const char* what;
+    // The last note rings to the end of the pass: a pass rendered afresh
+    // would begin with the last one's echo.
+    std::vector<test::TestNote> notes;
+    double passSeconds;
+};
+
+void PrintTo(const PassCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class KeptPass : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(KeptPass, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
     test::ScratchAudio scratch(false);
-    // A note that rings to the end of the pass: a pass rendered afresh would
-    // begin with the last one's echo.
-    constexpr double PassSeconds = 2.5;
-    scratch.Write(MusicFile, test::SimplePiece({{9.0, 2.4}}, 9.0 + PassSeconds));
+    const double PassSeconds = GetParam().passSeconds;
+    scratch.Write(MusicFile, test::SimplePiece(GetParam().notes, 9.0 + PassSeconds));
     test::Notifications ended;
+    const std::size_t unopened = HeapInUse();
     {
-        MediaPlayer player;
+        test::InPlaceMusic player;
         // As the game does, but without a gap: the next pass starts with the
         // block after the end.
         player.SetOnNotify([&, count = ended.Callback()] {
@@ -49,12 +79,20 @@ TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
             player.Play();
         });
         player.Open(MusicFile);
+        // The output opens once the synthesizer has started.
+        ASSERT_TRUE(scratch.WaitForFrames(test::Rate));
+        const std::size_t started = HeapInUse();
         player.SetStartPosition(MusicLoopStartMs);
         player.Play();
         ASSERT_TRUE(ended.WaitFor(2, 30s));
-        // A play from the game's own thread frees what the audio thread let go.
-        player.Play();
-        EXPECT_EQ(RunningSynthesizers(), 0);
+        const std::size_t replaying = HeapInUse();
+        // The synthesizer with its soundfont is most of what the music
+        // took; the kept pass is a fraction of it.
+        if (HeapSeen) {
+            EXPECT_LT(replaying - unopened, (started - unopened) * 2 / 3)
+                << "the synthesizer was not released: " << unopened << " bytes before the open, "
+                << started << " once started, " << replaying << " while the kept pass plays";
+        }
         ASSERT_TRUE(ended.WaitFor(3, 30s));
     }
     const auto recording = scratch.Recording();
@@ -68,6 +106,13 @@ TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
     EXPECT_GT(test::Rms(recording, first + *length, first + *length + test::Rate / 2), 200.0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Pieces, KeptPass,
+                         ::testing::Values(PassCase{"a pass of a few seconds", {{9.0, 2.4}}, 2.5},
+                                           PassCase{"a pass of two and a half minutes",
+                                                    {{9.0, 0.5}, {156.5, 2.4}},
+                                                    150}),
+                         test::RowNameFromWhat());
+
 // A play that starts inside the kept pass while it is still being unpacked
 // begins at that sample of it: read from the packed samples ahead of the
 // unpacking, then from the unpacked ones once the unpacking has caught up.
@@ -79,7 +124,7 @@ TEST(MusicReplay, APlayFromInsideTheKeptPassStartsAtThatSampleOfIt) {
                                                9.0 + PassSeconds));
     test::Notifications ended;
     {
-        MediaPlayer player;
+        test::InPlaceMusic player;
         int plays = 0;
         player.SetOnNotify([&, count = ended.Callback()] {
             count();
@@ -122,7 +167,7 @@ TEST(MusicReplay, AnOpenMusicIsExactSilenceUntilItsFirstPlay) {
     test::ScratchAudio scratch;
     scratch.Write(MusicFile, test::SimplePiece({{9.0, 2.4}}, 11.5));
     test::Notifications ended;
-    MediaPlayer player;
+    test::InPlaceMusic player;
     player.SetOnNotify(ended.Callback());
     player.Open(MusicFile);
     // The recording begins when the music's start opens the output, and the
