@@ -113,9 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Pieces, KeptPass,
                                                     150}),
                          test::RowNameFromWhat());
 
-// A play that starts inside the kept pass while it is still being unpacked
-// begins at that sample of it: read from the packed samples ahead of the
-// unpacking, then from the unpacked ones once the unpacking has caught up.
+// A play that starts inside the kept pass begins at that sample of it, in
+// the middle of an encoded block, and goes on through the blocks after it.
 TEST(MusicReplay, APlayFromInsideTheKeptPassStartsAtThatSampleOfIt) {
     test::ScratchAudio scratch(false);
     constexpr double PassSeconds = 12;
@@ -160,6 +159,12 @@ TEST(MusicReplay, APlayFromInsideTheKeptPassStartsAtThatSampleOfIt) {
         if (same(at, 4096)) again = at;
     ASSERT_TRUE(again.has_value()) << "the second play does not start at the pass's sample";
     EXPECT_TRUE(same(*again, stretch)) << "the second play strays from the pass";
+    // Nor does it begin earlier in the pass: the frame before is the first
+    // pass's last one, not the pass's frame before that sample.
+    EXPECT_FALSE(std::equal(recording.begin() + static_cast<std::ptrdiff_t>((from - 1) * 2),
+                            recording.begin() + static_cast<std::ptrdiff_t>(from * 2),
+                            recording.begin() + static_cast<std::ptrdiff_t>((*again - 1) * 2)))
+        << "the second play starts before the pass's sample";
 }
 
 TEST(MusicReplay, AnOpenMusicIsExactSilenceUntilItsFirstPlay) {
