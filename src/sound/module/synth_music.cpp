@@ -106,9 +106,10 @@ class SynthMusic final : public StartedMusic {
     // The longest piece whose pass is kept: encoded, about 5 MB a minute.
     // A longer one is rendered afresh every time.
     static constexpr int LongestKeptMs = 10 * 60 * 1000;
-    // What a pass may last beyond the piece: the second every play lasts
-    // at least, and the block that reaches the piece's end.
-    static constexpr int PassSlackMs = 2000;
+    // What a pass may last beyond the piece: the block that reaches the
+    // piece's end, however long the output's blocks are. Only address space
+    // is claimed for it.
+    static constexpr int PassSlackMs = 10000;
     // How long a block waits for the keeper to end the encoding: a
     // millisecond or so, once, at the end of the first pass, well within a
     // block's time. Only a keeper held up longer leaves that block silent.
