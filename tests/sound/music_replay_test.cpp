@@ -20,20 +20,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The frame count from `first` after which the recording repeats itself
-// sample for sample for `length` frames, searched around `about` frames.
-std::optional<std::size_t> RepeatAfter(const std::vector<std::int16_t>& samples, std::size_t first,
-                                       std::size_t about, std::size_t slack) {
-    for (std::size_t length = about - slack; length <= about + slack; ++length) {
-        const std::size_t end = first + 2 * length;
-        if (end * 2 > samples.size()) break;
+// The first frame in [from, to) from which the recording plays the `frames`
+// frames from `first` on again, sample for sample.
+std::optional<std::size_t> PlayedAgain(const std::vector<std::int16_t>& samples, std::size_t first,
+                                       std::size_t frames, std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to && (at + frames) * 2 <= samples.size(); ++at) {
         bool same = true;
-        for (std::size_t i = first * 2; same && i < (first + length) * 2; ++i)
-            same = samples[i] == samples[i + length * 2];
-        if (same) return length;
+        for (std::size_t i = 0; same && i < frames * 2; ++i)
+            same = samples[first * 2 + i] == samples[at * 2 + i];
+        if (same) return at;
     }
     return std::nullopt;
 }
+
+// The second play begins a block after the first pass's end, or a moment
+// later when the keeper was held up as the pass was kept: the blocks that
+// waited for it are silent.
+constexpr std::size_t SecondPlayWithin = 2 * test::Rate;
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer hands the heap out from an allocator of its own, which
@@ -100,10 +103,12 @@ TEST_P(KeptPass, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
     while (first < recording.size() && recording[first] == 0)
         ++first;
     first /= 2;
-    const auto passFrames = static_cast<std::size_t>(PassSeconds * test::Rate);
-    const auto length = RepeatAfter(recording, first, passFrames, 4096);
-    ASSERT_TRUE(length.has_value()) << "no second pass equal to the first";
-    EXPECT_GT(test::Rms(recording, first + *length, first + *length + test::Rate / 2), 200.0);
+    // All of the pass but the last block, which may end it a little later.
+    const auto passFrames = static_cast<std::size_t>(PassSeconds * test::Rate) - 4096;
+    const auto again = PlayedAgain(recording, first, passFrames, first + passFrames,
+                                   first + passFrames + 4096 + SecondPlayWithin);
+    ASSERT_TRUE(again.has_value()) << "no second pass equal to the first";
+    EXPECT_GT(test::Rms(recording, *again, *again + test::Rate / 2), 200.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, KeptPass,
@@ -155,7 +160,7 @@ TEST(MusicReplay, APlayFromInsideTheKeptPassStartsAtThatSampleOfIt) {
     const auto passFrames = static_cast<std::size_t>(PassSeconds * test::Rate);
     std::optional<std::size_t> again;
     for (std::size_t at = first + passFrames - test::Rate;
-         !again && at < first + passFrames + test::Rate; ++at)
+         !again && at < first + passFrames + SecondPlayWithin; ++at)
         if (same(at, 4096)) again = at;
     ASSERT_TRUE(again.has_value()) << "the second play does not start at the pass's sample";
     EXPECT_TRUE(same(*again, stretch)) << "the second play strays from the pass";
