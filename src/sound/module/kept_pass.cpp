@@ -12,6 +12,8 @@ namespace fifteen {
 namespace {
 
 constexpr std::size_t Channels = 2;
+// The output's rate, only named in the stream's header: nothing here plays
+// the samples.
 constexpr unsigned Rate = 44100;
 // The samples of one FLAC block, as level 0 encodes it. Fixed, so that the
 // decoder's buffer is set up once for every block it decodes.
