@@ -4,7 +4,7 @@
 // when not, and nothing crashes.
 #include "row_name.h"
 #include "sound/module/default_cue.h"
-#include "sound/module/sound.h"
+#include "sound/module/wave_cues.h"
 #include "support/fixtures.h"
 #include "support/scratch_audio.h"
 

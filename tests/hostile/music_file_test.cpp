@@ -3,8 +3,8 @@
 // error the game shows, or the music plays and restarts as it always does:
 // never a crash, never a player that spins on its own end.
 #include "row_name.h"
-#include "sound/module/sound.h"
 #include "support/fixtures.h"
+#include "support/in_place_music.h"
 #include "support/scratch_audio.h"
 
 #include <atomic>
@@ -75,7 +75,7 @@ TEST_P(HostileMusic, RaisesTheDeviceErrorOrPlaysWithoutSpinning) {
     std::atomic<int> ended = 0;
     std::string error;
     {
-        MediaPlayer player;
+        test::InPlaceMusic player;
         // As the game does: every end starts a new play from 9000 ms.
         player.SetOnNotify([&] {
             ++ended;
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileMusic, testing::ValuesIn(MusicCases()), R
 TEST(HostileMusicFile, ADirectoryOfThatNameRaisesTheDeviceError) {
     ScratchAudio scratch;
     std::filesystem::create_directory(MusicFile);
-    MediaPlayer player;
+    test::InPlaceMusic player;
     EXPECT_THROW(player.Open(MusicFile), EMCIDeviceError);
 }
 

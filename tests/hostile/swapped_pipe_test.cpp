@@ -9,7 +9,7 @@
 #include "runtime/io_error.h"
 #include "settings/settings.h"
 #include "sound/module/piece_soundfont.h"
-#include "sound/module/sound.h"
+#include "sound/module/wave_cues.h"
 #include "sound/program/music_checks.h"
 #include "sound/program/players.h"
 #include "support/fixtures.h"

@@ -1,6 +1,6 @@
 #include "row_name.h"
-#include "sound/module/sound.h"
 #include "support/fixtures.h"
+#include "support/in_place_music.h"
 #include "support/notifications.h"
 #include "support/scratch_audio.h"
 #include "support/soundfont_file.h"
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using test::ScratchAudio;
 using test::SimplePiece;
 
-void StartMusic(MediaPlayer& player) {
+void StartMusic(MusicPlayer& player) {
     player.Open(MusicFile);
     player.SetTimeFormatMilliseconds();
     player.SetStartPosition(MusicLoopStartMs);
@@ -28,7 +28,7 @@ void StartMusic(MediaPlayer& player) {
 
 // Starts the music and plays it again from the loop's start at every end, as
 // the game does, counting the ends.
-void StartLoopedMusic(MediaPlayer& player, std::atomic<int>& ended) {
+void StartLoopedMusic(MusicPlayer& player, std::atomic<int>& ended) {
     player.SetOnNotify([&player, &ended] {
         ++ended;
         player.SetStartPosition(MusicLoopStartMs);
@@ -56,7 +56,7 @@ TEST_P(MusicStart, BeginsNineSecondsIntoThePiece) {
     ScratchAudio scratch;
     scratch.Write(MusicFile, SimplePiece(GetParam().notes, 10.5));
     {
-        MediaPlayer player(DefaultSoundfonts());
+        test::InPlaceMusic player(DefaultSoundfonts());
         StartMusic(player);
         EXPECT_TRUE(scratch.WaitForFrames(test::Rate + test::Rate / 5)) << "the music never played";
     }
@@ -85,7 +85,7 @@ TEST(MediaPlayer, RestartsFromNineSecondsEachTimeThePieceEnds) {
     test::Notifications ended;
     int countAfterDestruction = 0;
     {
-        MediaPlayer player;
+        test::InPlaceMusic player;
         player.SetOnNotify(ended.Callback());
         StartMusic(player);
         for (int play = 1; play <= 4; ++play) {
@@ -126,7 +126,7 @@ TEST_P(ShortPiece, PlaysWholeAndRestartsAtMostOnceASecond) {
     scratch.Write(MusicFile, SimplePiece(GetParam().notes, 0.4));
     std::atomic<int> ended = 0;
     {
-        MediaPlayer player;
+        test::InPlaceMusic player;
         StartLoopedMusic(player, ended);
         // The synthesizer starts first, on its own thread; then the piece
         // runs as fast as the driver lets it.
@@ -200,7 +200,7 @@ TEST_P(SilentMusic, EndsOnceAndTheNextPlayRaisesWhy) {
     std::atomic<int> ended = 0;
     std::string raised;
     {
-        MediaPlayer player({fontFile});
+        test::InPlaceMusic player({fontFile});
         StartLoopedMusic(player, ended);
         const auto until = std::chrono::steady_clock::now() + 30s;
         while (ended.load() < 2 && std::chrono::steady_clock::now() < until) {
@@ -263,7 +263,7 @@ TEST_P(MusicOpenFailure, RaisesTheCauseAndLeavesThePlayerClosed) {
     if (GetParam().present) scratch.Write(MusicFile, GetParam().file);
     test::Notifications ended;
     {
-        MediaPlayer player(GetParam().soundfonts);
+        test::InPlaceMusic player(GetParam().soundfonts);
         player.SetOnNotify(ended.Callback());
         try {
             player.Open(MusicFile);
@@ -331,7 +331,7 @@ TEST_P(SoundfontThatCannotLoad, EndsThePlayAndTheNextPlayRaisesTheCause) {
     scratch.Write(broken, {'R', 'I', 'F', 'F', 8, 0, 0, 0, 's', 'f', 'b', 'k', 0, 0, 0, 0});
     test::Notifications ended;
     {
-        MediaPlayer player({broken});
+        test::InPlaceMusic player({broken});
         player.SetOnNotify([&, count = ended.Callback()] {
             if (GetParam().restartsInHandler) player.Play();
             count();

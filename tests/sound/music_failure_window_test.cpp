@@ -9,8 +9,8 @@
 #include "scratch_dir.h"
 #include "settings/settings.h"
 #include "shell/main_window.h"
-#include "sound/module/sound.h"
 #include "support/fixtures.h"
+#include "support/in_place_music.h"
 #include "support/scratch_audio.h"
 #include "support/soundfont_file.h"
 
@@ -99,7 +99,7 @@ TEST_P(MusicThatCannotPlay, IsReportedAndTheDealtBoardPlaysOn) {
     test::EventLog played;
     std::optional<TForm1> window;
     window.emplace(game, boxes,
-                   SoundPlayers{std::make_unique<MediaPlayer>(soundfonts),
+                   SoundPlayers{std::make_unique<test::InPlaceMusic>(soundfonts),
                                 std::make_unique<test::FakeCues>(played)});
     EXPECT_EQ(boxes.shown.size(), c.late ? 0U : 1U) << "boxes when the window is created";
     window->show();

@@ -1,8 +1,9 @@
 // The music is rendered once: the first pass is kept, every later pass
 // plays the same samples again, and the synthesizer is released. Nothing
 // is heard before the first pass, so that what is heard is what is kept.
-#include "sound/module/sound.h"
+#include "row_name.h"
 #include "support/fixtures.h"
+#include "support/in_place_music.h"
 #include "support/notifications.h"
 #include "support/scratch_audio.h"
 
@@ -10,37 +11,69 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <optional>
+#include <ostream>
 
 namespace fifteen {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The frame count from `first` after which the recording repeats itself
-// sample for sample for `length` frames, searched around `about` frames.
-std::optional<std::size_t> RepeatAfter(const std::vector<std::int16_t>& samples, std::size_t first,
-                                       std::size_t about, std::size_t slack) {
-    for (std::size_t length = about - slack; length <= about + slack; ++length) {
-        const std::size_t end = first + 2 * length;
-        if (end * 2 > samples.size()) break;
+// The first frame in [from, to) from which the recording plays the `frames`
+// frames from `first` on again, sample for sample.
+std::optional<std::size_t> PlayedAgain(const std::vector<std::int16_t>& samples, std::size_t first,
+                                       std::size_t frames, std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to && (at + frames) * 2 <= samples.size(); ++at) {
         bool same = true;
-        for (std::size_t i = first * 2; same && i < (first + length) * 2; ++i)
-            same = samples[i] == samples[i + length * 2];
-        if (same) return length;
+        for (std::size_t i = 0; same && i < frames * 2; ++i)
+            same = samples[first * 2 + i] == samples[at * 2 + i];
+        if (same) return at;
     }
     return std::nullopt;
 }
 
-TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
+// The second play begins a block after the first pass's end, or a moment
+// later when the keeper was held up as the pass was kept: the blocks that
+// waited for it are silent.
+constexpr std::size_t SecondPlayWithin = 2 * test::Rate;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer hands the heap out from an allocator of its own, which
+// mallinfo2 does not see.
+constexpr bool HeapSeen = false;
+#else
+constexpr bool HeapSeen = true;
+#endif
+
+// The heap the allocator has handed out, in bytes.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct PassCase {
+    const char* what;
+    // The last note rings to the end of the pass: a pass rendered afresh
+    // would begin with the last one's echo.
+    std::vector<test::TestNote> notes;
+    double passSeconds;
+};
+
+void PrintTo(const PassCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class KeptPass : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(KeptPass, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
     test::ScratchAudio scratch(false);
-    // A note that rings to the end of the pass: a pass rendered afresh would
-    // begin with the last one's echo.
-    constexpr double PassSeconds = 2.5;
-    scratch.Write(MusicFile, test::SimplePiece({{9.0, 2.4}}, 9.0 + PassSeconds));
+    const double PassSeconds = GetParam().passSeconds;
+    scratch.Write(MusicFile, test::SimplePiece(GetParam().notes, 9.0 + PassSeconds));
     test::Notifications ended;
+    const std::size_t unopened = HeapInUse();
     {
-        MediaPlayer player;
+        test::InPlaceMusic player;
         // As the game does, but without a gap: the next pass starts with the
         // block after the end.
         player.SetOnNotify([&, count = ended.Callback()] {
@@ -49,12 +82,20 @@ TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
             player.Play();
         });
         player.Open(MusicFile);
+        // The output opens once the synthesizer has started.
+        ASSERT_TRUE(scratch.WaitForFrames(test::Rate));
+        const std::size_t started = HeapInUse();
         player.SetStartPosition(MusicLoopStartMs);
         player.Play();
         ASSERT_TRUE(ended.WaitFor(2, 30s));
-        // A play from the game's own thread frees what the audio thread let go.
-        player.Play();
-        EXPECT_EQ(RunningSynthesizers(), 0);
+        const std::size_t replaying = HeapInUse();
+        // The synthesizer with its soundfont is most of what the music
+        // took; the kept pass is a fraction of it.
+        if (HeapSeen) {
+            EXPECT_LT(replaying - unopened, (started - unopened) * 2 / 3)
+                << "the synthesizer was not released: " << unopened << " bytes before the open, "
+                << started << " once started, " << replaying << " while the kept pass plays";
+        }
         ASSERT_TRUE(ended.WaitFor(3, 30s));
     }
     const auto recording = scratch.Recording();
@@ -62,15 +103,23 @@ TEST(MusicReplay, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
     while (first < recording.size() && recording[first] == 0)
         ++first;
     first /= 2;
-    const auto passFrames = static_cast<std::size_t>(PassSeconds * test::Rate);
-    const auto length = RepeatAfter(recording, first, passFrames, 4096);
-    ASSERT_TRUE(length.has_value()) << "no second pass equal to the first";
-    EXPECT_GT(test::Rms(recording, first + *length, first + *length + test::Rate / 2), 200.0);
+    // All of the pass but the last block, which may end it a little later.
+    const auto passFrames = static_cast<std::size_t>(PassSeconds * test::Rate) - 4096;
+    const auto again = PlayedAgain(recording, first, passFrames, first + passFrames,
+                                   first + passFrames + 4096 + SecondPlayWithin);
+    ASSERT_TRUE(again.has_value()) << "no second pass equal to the first";
+    EXPECT_GT(test::Rms(recording, *again, *again + test::Rate / 2), 200.0);
 }
 
-// A play that starts inside the kept pass while it is still being unpacked
-// begins at that sample of it: read from the packed samples ahead of the
-// unpacking, then from the unpacked ones once the unpacking has caught up.
+INSTANTIATE_TEST_SUITE_P(Pieces, KeptPass,
+                         ::testing::Values(PassCase{"a pass of a few seconds", {{9.0, 2.4}}, 2.5},
+                                           PassCase{"a pass of two and a half minutes",
+                                                    {{9.0, 0.5}, {156.5, 2.4}},
+                                                    150}),
+                         test::RowNameFromWhat());
+
+// A play that starts inside the kept pass begins at that sample of it, in
+// the middle of an encoded block, and goes on through the blocks after it.
 TEST(MusicReplay, APlayFromInsideTheKeptPassStartsAtThatSampleOfIt) {
     test::ScratchAudio scratch(false);
     constexpr double PassSeconds = 12;
@@ -79,7 +128,7 @@ TEST(MusicReplay, APlayFromInsideTheKeptPassStartsAtThatSampleOfIt) {
                                                9.0 + PassSeconds));
     test::Notifications ended;
     {
-        MediaPlayer player;
+        test::InPlaceMusic player;
         int plays = 0;
         player.SetOnNotify([&, count = ended.Callback()] {
             count();
@@ -111,10 +160,16 @@ TEST(MusicReplay, APlayFromInsideTheKeptPassStartsAtThatSampleOfIt) {
     const auto passFrames = static_cast<std::size_t>(PassSeconds * test::Rate);
     std::optional<std::size_t> again;
     for (std::size_t at = first + passFrames - test::Rate;
-         !again && at < first + passFrames + test::Rate; ++at)
+         !again && at < first + passFrames + SecondPlayWithin; ++at)
         if (same(at, 4096)) again = at;
     ASSERT_TRUE(again.has_value()) << "the second play does not start at the pass's sample";
     EXPECT_TRUE(same(*again, stretch)) << "the second play strays from the pass";
+    // Nor does it begin earlier in the pass: the frame before is the first
+    // pass's last one, not the pass's frame before that sample.
+    EXPECT_FALSE(std::equal(recording.begin() + static_cast<std::ptrdiff_t>((from - 1) * 2),
+                            recording.begin() + static_cast<std::ptrdiff_t>(from * 2),
+                            recording.begin() + static_cast<std::ptrdiff_t>((*again - 1) * 2)))
+        << "the second play starts before the pass's sample";
 }
 
 TEST(MusicReplay, AnOpenMusicIsExactSilenceUntilItsFirstPlay) {
@@ -122,7 +177,7 @@ TEST(MusicReplay, AnOpenMusicIsExactSilenceUntilItsFirstPlay) {
     test::ScratchAudio scratch;
     scratch.Write(MusicFile, test::SimplePiece({{9.0, 2.4}}, 11.5));
     test::Notifications ended;
-    MediaPlayer player;
+    test::InPlaceMusic player;
     player.SetOnNotify(ended.Callback());
     player.Open(MusicFile);
     // The recording begins when the music's start opens the output, and the

@@ -1,5 +1,6 @@
-#include "sound/module/sound.h"
+#include "sound/module/wave_cues.h"
 #include "support/fixtures.h"
+#include "support/in_place_music.h"
 #include "support/scratch_audio.h"
 
 #include <chrono>
@@ -57,7 +58,7 @@ TEST(MusicUnderCue, GoesOnSoundingWhileTheCueHoldsTheGame) {
     std::chrono::duration<double> cueCall{};
     {
         WaveCues cues;
-        MediaPlayer music;
+        test::InPlaceMusic music;
         music.Open(MusicFile);
         music.SetTimeFormatMilliseconds();
         music.SetStartPosition(0);

@@ -4,8 +4,9 @@
 // cue, and the next pass of the music, must be heard again; a hung server
 // may hold the game once, and is heard again once it answers.
 #include "sound/module/audio_output.h"
-#include "sound/module/sound.h"
+#include "sound/module/wave_cues.h"
 #include "support/fixtures.h"
+#include "support/in_place_music.h"
 #include "support/scratch_audio.h"
 
 #include <atomic>
@@ -313,7 +314,7 @@ TEST_F(SoundServerRestart, TheNextCueIsHeardAndTheMusicGoesOn) {
     // the game's stream, as a desktop's busy sink is.
     auto before = Record("before.raw");
     WaveCues cues;
-    MediaPlayer music;
+    test::InPlaceMusic music;
     music.Open(MusicFile);
     music.SetTimeFormatMilliseconds();
     music.SetStartPosition(MusicLoopStartMs);
@@ -434,7 +435,7 @@ TEST_P(StalledServer, IsGivenUpOnceAndHeardAgainOnceItAnswers) {
     scratch_.Write(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
     scratch_.Write(WinCueFile, test::WaveFile(test::Tone(CueFrequency, LongCueSeconds)));
     std::optional<WaveCues> cues;
-    MediaPlayer music;
+    test::InPlaceMusic music;
     const auto playMusic = [&] {
         cues.emplace();
         music.Open(MusicFile);
@@ -503,7 +504,7 @@ TEST_P(EndingOnAStalledServer, DoesNotWaitForIt) {
     scratch_.Write(MusicFile, OrganPiece(30));
     scratch_.Write(MoveCueFile, test::WaveFile(test::Tone(CueFrequency, CueSeconds)));
     auto cues = std::make_unique<WaveCues>();
-    auto music = std::make_unique<MediaPlayer>();
+    auto music = std::make_unique<test::InPlaceMusic>();
     music->Open(MusicFile);
     music->Play();
     cues->Play(Cue::Move);
@@ -537,7 +538,7 @@ TEST_F(SoundServerRestart, TheMusicAloneComesBackAtItsNextPass) {
     std::mutex mutex;
     std::condition_variable ended;
     int ends = 0;
-    MediaPlayer music;
+    test::InPlaceMusic music;
     music.SetOnNotify([&] {
         {
             std::lock_guard lock(mutex);

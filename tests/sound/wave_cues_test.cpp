@@ -1,6 +1,7 @@
 #include "sound/module/default_cue.h"
-#include "sound/module/sound.h"
+#include "sound/module/wave_cues.h"
 #include "support/fixtures.h"
+#include "support/in_place_music.h"
 #include "support/scratch_audio.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ TEST(WaveCues, OpenNoOutputUntilTheFirstCue) {
     ScratchAudio scratch;
     scratch.Write(NoMoveCueFile, test::WaveFile(test::Tone(440.0, 0.1)));
     WaveCues cues;
-    MediaPlayer music;
+    test::InPlaceMusic music;
     EXPECT_FALSE(scratch.Recorded());
     cues.Play(Cue::NoMove);
     EXPECT_TRUE(scratch.Recorded());
@@ -131,7 +132,7 @@ TEST(WaveCues, WithoutSoundOutputCuesReturnAtOnceAndMusicStillOpens) {
     scratch.Write(WinCueFile, test::WaveFile(test::Tone(440.0, 3.0)));
     scratch.Write(MusicFile, test::SimplePiece({{0.0, 0.5}}, 1.0));
     WaveCues cues;
-    MediaPlayer music;
+    test::InPlaceMusic music;
     EXPECT_NO_THROW(music.Open(MusicFile));
     music.Play();
     const auto start = std::chrono::steady_clock::now();

@@ -1,55 +1,240 @@
 #include "kept_pass.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace fifteen {
 namespace {
 
 constexpr std::size_t Channels = 2;
+// The output's rate, only named in the stream's header: nothing here plays
+// the samples.
+constexpr unsigned Rate = 44100;
+// The samples of one FLAC block, as level 0 encodes it. Fixed, so that the
+// decoder's buffer is set up once for every block it decodes.
+constexpr unsigned BlockFrames = 1152;
+// A block that does not pack is stored as it is, a few bytes of headers
+// beside it: this much more than the samples themselves holds any pass.
+constexpr std::size_t HeaderBytes = 64;
+constexpr std::size_t StreamHeaderBytes = 4096;
+
+// The encoder writes each block at its end and, when finished, goes back to
+// the stream's header to put the pass's length in.
+FLAC__StreamEncoderWriteStatus Write(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
+                                     std::size_t bytes, std::uint32_t, std::uint32_t, void* data) {
+    auto& out = *static_cast<EncodedBytes*>(data);
+    if (bytes > out.capacity - out.position) return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    std::memcpy(out.data.get() + out.position, buffer, bytes);
+    out.position += bytes;
+    out.size = std::max(out.size, out.position);
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+FLAC__StreamEncoderSeekStatus SeekWritten(const FLAC__StreamEncoder*, FLAC__uint64 offset,
+                                          void* data) {
+    auto& out = *static_cast<EncodedBytes*>(data);
+    if (offset > out.size) return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    out.position = static_cast<std::size_t>(offset);
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamEncoderTellStatus TellWritten(const FLAC__StreamEncoder*, FLAC__uint64* offset,
+                                          void* data) {
+    *offset = static_cast<const EncodedBytes*>(data)->position;
+    return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+}
+
+EncodedBytes& BytesOf(void* data) {
+    return static_cast<DecodingPass*>(data)->bytes;
+}
+
+FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte buffer[],
+                                        std::size_t* bytes, void* data) {
+    EncodedBytes& in = BytesOf(data);
+    const std::size_t count = std::min(*bytes, in.size - in.position);
+    *bytes = count;
+    if (count == 0) return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    std::memcpy(buffer, in.data.get() + in.position, count);
+    in.position += count;
+    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderSeekStatus SeekRead(const FLAC__StreamDecoder*, FLAC__uint64 offset,
+                                       void* data) {
+    EncodedBytes& in = BytesOf(data);
+    if (offset > in.size) return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    in.position = static_cast<std::size_t>(offset);
+    return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamDecoderTellStatus TellRead(const FLAC__StreamDecoder*, FLAC__uint64* offset,
+                                       void* data) {
+    *offset = BytesOf(data).position;
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus Length(const FLAC__StreamDecoder*, FLAC__uint64* length,
+                                       void* data) {
+    *length = BytesOf(data).size;
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool AtEndOfBytes(const FLAC__StreamDecoder*, void* data) {
+    const EncodedBytes& in = BytesOf(data);
+    return in.position >= in.size;
+}
+
+FLAC__StreamDecoderWriteStatus OnBlock(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                       const FLAC__int32* const buffer[], void* data) {
+    auto& pass = *static_cast<DecodingPass*>(data);
+    const std::size_t frames = frame->header.blocksize;
+    if (frame->header.channels != Channels || frames * Channels > pass.block.size())
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t channel = 0; channel < Channels; ++channel)
+            pass.block[i * Channels + channel] = static_cast<std::int16_t>(buffer[channel][i]);
+    pass.blockSamples = frames * Channels;
+    pass.readSamples = 0;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+// A block that does not decode reads as no samples; the replay then ends
+// early, silent, rather than playing noise.
+void IgnoreError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
 } // namespace
 
-KeptPass::KeptPass(PackedPass pass) : frames_(pass.Frames()), packed_(std::move(pass)) {
-    // The room is only claimed here; the pages come as they are filled.
-    plain_.reserve(frames_ * Channels);
-    unpacking_.emplace(packed_);
+void Unmap::operator()(std::uint8_t* data) const {
+    munmap(data, length);
 }
 
-void KeptPass::Unpack(std::size_t frames) {
-    if (!unpacking_) return;
-    const std::size_t at = plain_.size();
-    const std::size_t count = std::min(frames * Channels, frames_ * Channels - at);
-    plain_.resize(at + count);
-    plain_.resize(at + unpacking_->Read({plain_.data() + at, count}));
-    if (unpacking_->AtEnd()) {
-        // From now on every play reads the plain samples.
-        unpacking_.reset();
-        ahead_.reset();
-        packed_ = PackedPass();
-        return;
-    }
-    // A play ahead of the unpacking reads no block before the one the
-    // unpacking is in.
-    packed_.Release(unpacking_->Block());
+EncodedBytes EncodedBytes::Map(std::size_t capacity) {
+    void* data =
+        mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) throw std::bad_alloc();
+    EncodedBytes bytes;
+    bytes.data = {static_cast<std::uint8_t*>(data), Unmap{capacity}};
+    bytes.capacity = capacity;
+    return bytes;
 }
 
-std::size_t KeptPass::Read(std::size_t frame, std::span<std::int16_t> samples) {
-    const std::size_t at = std::min(frame, frames_) * Channels;
-    if (at < plain_.size() || !unpacking_) {
-        // Unpacked this far: the rest is unpacked now if need be.
-        const std::size_t end = std::min(at + samples.size(), frames_ * Channels);
-        if (end > plain_.size()) Unpack((end - plain_.size() + Channels - 1) / Channels);
-        const std::size_t count = std::min(end, plain_.size()) - at;
-        std::copy_n(plain_.begin() + static_cast<std::ptrdiff_t>(at), count, samples.begin());
-        ahead_.reset();
-        return count;
+void EncodedBytes::Trim() {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t kept = std::max(page, (size + page - 1) / page * page);
+    if (kept >= capacity) return;
+    munmap(data.get() + kept, capacity - kept);
+    data.get_deleter().length = kept;
+    capacity = kept;
+}
+
+PassEncoder::PassEncoder(std::size_t longestFrames)
+    : bytes_(EncodedBytes::Map(StreamHeaderBytes + (longestFrames / BlockFrames + 1) *
+                                                       (BlockFrames * Channels * 2 + HeaderBytes))),
+      encoder_(FLAC__stream_encoder_new()) {
+    if (!encoder_) throw std::bad_alloc();
+    if (!Start()) {
+        FLAC__stream_encoder_delete(encoder_);
+        throw std::runtime_error("the encoder of the kept pass cannot start");
     }
-    // Ahead of the unpacking, whose packed blocks are all still there.
-    if (!ahead_ || aheadFrame_ != frame) ahead_.emplace(packed_, frame);
-    const std::size_t count = ahead_->Read(samples);
-    aheadFrame_ = frame + count / Channels;
-    return count;
+}
+
+PassEncoder::~PassEncoder() {
+    FLAC__stream_encoder_delete(encoder_);
+}
+
+bool PassEncoder::Start() {
+    bytes_.size = 0;
+    bytes_.position = 0;
+    frames_ = 0;
+    failed_ = false;
+    return FLAC__stream_encoder_set_channels(encoder_, Channels) &&
+           FLAC__stream_encoder_set_bits_per_sample(encoder_, 16) &&
+           FLAC__stream_encoder_set_sample_rate(encoder_, Rate) &&
+           FLAC__stream_encoder_set_compression_level(encoder_, 0) &&
+           FLAC__stream_encoder_set_blocksize(encoder_, BlockFrames) &&
+           FLAC__stream_encoder_init_stream(encoder_, &Write, &SeekWritten, &TellWritten, nullptr,
+                                            &bytes_) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+}
+
+bool PassEncoder::Append(std::span<const std::int16_t> samples) {
+    while (!failed_ && !samples.empty()) {
+        const std::size_t count = std::min(samples.size(), widened_.size());
+        std::copy_n(samples.begin(), count, widened_.begin());
+        failed_ = !FLAC__stream_encoder_process_interleaved(
+            encoder_, widened_.data(), static_cast<std::uint32_t>(count / Channels));
+        frames_ += count / Channels;
+        samples = samples.subspan(count);
+    }
+    return !failed_;
+}
+
+std::unique_ptr<KeptPass> PassEncoder::Finish() {
+    if (!FLAC__stream_encoder_finish(encoder_) || failed_ || frames_ == 0) return nullptr;
+    bytes_.Trim();
+    return std::make_unique<KeptPass>(std::move(bytes_), frames_);
+}
+
+bool PassEncoder::Restart() {
+    // What it ends is dropped; only its state matters.
+    FLAC__stream_encoder_finish(encoder_);
+    return Start();
+}
+
+KeptPass::KeptPass(EncodedBytes bytes, std::size_t frames)
+    : pass_{std::move(bytes), std::vector<std::int16_t>(std::size_t{BlockFrames} * Channels)},
+      frames_(frames), decoder_(FLAC__stream_decoder_new()) {
+    if (!decoder_) throw std::bad_alloc();
+    pass_.bytes.position = 0;
+    // The first block read sets the decoder's own buffers up, here rather
+    // than on the audio thread.
+    if (FLAC__stream_decoder_init_stream(decoder_, &ReadBytes, &SeekRead, &TellRead, &Length,
+                                         &AtEndOfBytes, &OnBlock, nullptr, &IgnoreError,
+                                         &pass_) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+        !FLAC__stream_decoder_process_until_end_of_metadata(decoder_) ||
+        !FLAC__stream_decoder_process_single(decoder_) || pass_.blockSamples == 0) {
+        FLAC__stream_decoder_delete(decoder_);
+        throw std::runtime_error("the kept pass does not decode");
+    }
+}
+
+KeptPass::~KeptPass() {
+    FLAC__stream_decoder_delete(decoder_);
+}
+
+// libFLAC's seek finds the block that holds `frame`, and hands on that block
+// from `frame` on.
+void KeptPass::Seek(std::size_t frame) {
+    pass_.blockSamples = 0;
+    pass_.readSamples = 0;
+    atEnd_ = frame >= frames_ || !FLAC__stream_decoder_seek_absolute(decoder_, frame);
+    if (atEnd_) FLAC__stream_decoder_flush(decoder_);
+}
+
+std::size_t KeptPass::Read(std::span<std::int16_t> samples) {
+    std::size_t written = 0;
+    while (written < samples.size()) {
+        if (pass_.readSamples == pass_.blockSamples) {
+            pass_.blockSamples = 0;
+            pass_.readSamples = 0;
+            if (atEnd_ || !FLAC__stream_decoder_process_single(decoder_) ||
+                pass_.blockSamples == 0) {
+                atEnd_ = true;
+                break;
+            }
+        }
+        const std::size_t count =
+            std::min(samples.size() - written, pass_.blockSamples - pass_.readSamples);
+        std::copy_n(pass_.block.begin() + static_cast<std::ptrdiff_t>(pass_.readSamples), count,
+                    samples.begin() + static_cast<std::ptrdiff_t>(written));
+        pass_.readSamples += count;
+        written += count;
+    }
+    return written;
 }
 
 } // namespace fifteen

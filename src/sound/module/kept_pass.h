@@ -1,46 +1,116 @@
-// A pass of the music kept to be played again: it comes packed, and is
-// unpacked a little at a time, so that no one block played pays for it all.
-// The packed blocks are freed as soon as nothing reads them any more, and
-// once the whole pass is plain a play is a copy. A play may start anywhere,
-// also ahead of the unpacking: it then reads the packed blocks until the
-// unpacking catches up. Plain C++, so that it can be tested on its own.
+// One pass of the music kept to be played again, FLAC-encoded in memory by
+// libFLAC: once the synthesizer has played a pass through, every later pass
+// is these samples again, and encoded they take about half the memory of the
+// decoded ones.
+//
+// The pass is encoded as it is played and decoded as it is played again, a
+// FLAC frame at a time: the audio thread calls Append, Seek and Read, which
+// allocate and free nothing. All that does (the encoder's set-up, its end,
+// the decoder's set-up) is for another thread. Samples are signed 16-bit,
+// stereo interleaved, as the output takes them.
 #pragma once
 
-#include "packed_pass.h"
-
+#include <FLAC/stream_decoder.h>
+#include <FLAC/stream_encoder.h>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace fifteen {
 
+// Gives a mapping of `length` bytes back to the system.
+struct Unmap {
+    std::size_t length = 0;
+    void operator()(std::uint8_t* data) const;
+};
+
+// The encoded bytes of a pass, in memory mapped once for the longest pass
+// they may hold: only the pages written to are ever taken from the system,
+// and the rest is given back once the pass is finished. Mapped apart from
+// the heap, so that the allocator neither counts nor reuses it.
+struct EncodedBytes {
+    // Raises std::bad_alloc when it cannot be mapped.
+    static EncodedBytes Map(std::size_t capacity);
+    // Gives back the pages after the bytes written.
+    void Trim();
+
+    std::unique_ptr<std::uint8_t, Unmap> data;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    // Where the encoder writes next, or the decoder reads.
+    std::size_t position = 0;
+};
+
+class KeptPass;
+
+// What the decoder's callbacks read from and write to.
+struct DecodingPass {
+    EncodedBytes bytes;
+    // The block decoded last, and how far reading has come in it.
+    std::vector<std::int16_t> block;
+    std::size_t blockSamples = 0;
+    std::size_t readSamples = 0;
+};
+
+class PassEncoder {
+  public:
+    // Claims the memory for a pass of up to `longestFrames` frames and sets
+    // the encoder up. Raises std::bad_alloc, or std::runtime_error when the
+    // encoder cannot start.
+    explicit PassEncoder(std::size_t longestFrames);
+    ~PassEncoder();
+    PassEncoder(const PassEncoder&) = delete;
+    PassEncoder& operator=(const PassEncoder&) = delete;
+
+    // Encodes whole stereo frames at the end of the pass. False once the
+    // pass has grown longer than it was claimed for or the encoder failed:
+    // it cannot be kept then.
+    bool Append(std::span<const std::int16_t> samples);
+    // Ends the pass and hands it over, the encoder spent; null when it
+    // cannot be kept.
+    std::unique_ptr<KeptPass> Finish();
+    // Drops what was encoded and sets the encoder up again for a new pass.
+    // False when it cannot start again.
+    bool Restart();
+
+  private:
+    bool Start();
+
+    EncodedBytes bytes_;
+    FLAC__StreamEncoder* encoder_;
+    std::size_t frames_ = 0;
+    bool failed_ = false;
+    // The samples widened as libFLAC takes them, a block at a time.
+    std::array<FLAC__int32, 2048> widened_ = {};
+};
+
 class KeptPass {
   public:
-    // `pass` must be finished.
-    explicit KeptPass(PackedPass pass);
+    // Sets the decoder up over finished bytes holding `frames` frames.
+    // Raises std::bad_alloc, or std::runtime_error when they do not decode.
+    KeptPass(EncodedBytes bytes, std::size_t frames);
+    ~KeptPass();
     KeptPass(const KeptPass&) = delete;
     KeptPass& operator=(const KeptPass&) = delete;
 
     std::size_t Frames() const { return frames_; }
-    // Unpacks `frames` more frames, as far as the pass goes.
-    void Unpack(std::size_t frames);
-    // Fills `samples` with the frames from `frame` on; returns how many
-    // samples it wrote, fewer than asked only at the end of the pass.
-    std::size_t Read(std::size_t frame, std::span<std::int16_t> samples);
-    // True once the whole pass is plain and the packed blocks are all gone.
-    bool Plain() const { return !unpacking_ && packed_.Frames() == 0; }
+    // The memory the encoded pass takes.
+    std::size_t EncodedSize() const { return pass_.bytes.size; }
+    // Reads on from `frame`; at or past the end, reads nothing more.
+    void Seek(std::size_t frame);
+    // Fills `samples` with the next frames; returns how many samples it
+    // wrote, fewer than asked only at the end of the pass or where it does
+    // not decode.
+    std::size_t Read(std::span<std::int16_t> samples);
 
   private:
+    DecodingPass pass_;
     std::size_t frames_;
-    // Emptied once the whole pass is plain.
-    PackedPass packed_;
-    std::vector<std::int16_t> plain_;
-    std::optional<PackedPass::Reader> unpacking_;
-    // The reader of a play ahead of the unpacking, and the frame it is at.
-    std::optional<PackedPass::Reader> ahead_;
-    std::size_t aheadFrame_ = 0;
+    FLAC__StreamDecoder* decoder_;
+    bool atEnd_ = false;
 };
 
 } // namespace fifteen

@@ -3,7 +3,8 @@
 // leaves them: a failure becomes what the program reports for it.
 #include "sound/program/sound_module.h"
 
-#include "sound.h"
+#include "synth_music.h"
+#include "wave_cues.h"
 
 #include <exception>
 #include <string>

@@ -1,7 +1,8 @@
+#include "wave_cues.h"
+
 #include "audio_output.h"
 #include "default_cue.h"
 #include "runtime/regular_file.h"
-#include "sound.h"
 
 #include <cstdint>
 #include <vector>

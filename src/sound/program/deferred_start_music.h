@@ -1,9 +1,9 @@
 // The music player whose open returns at once: the open makes the quick
 // checks of music_checks, and the slow start (a module to load, a
 // synthesizer and its soundfont, the output) runs on one thread of the
-// player's own. Both the sound module's MediaPlayer and the program's
-// stand-in are this player with their own way to start; plain C++, without
-// SDL.
+// player's own. The program's stand-in is this player with the module's
+// start, and the sound tests start the module's music in place with it;
+// plain C++, without SDL.
 #pragma once
 
 #include "music_checks.h"

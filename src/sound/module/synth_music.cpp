@@ -1,13 +1,13 @@
+#include "synth_music.h"
+
 #include "audio_output.h"
 #include "kept_pass.h"
-#include "packed_pass.h"
 #include "piece_soundfont.h"
-#include "sound.h"
-#include "sound/program/music_checks.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -16,6 +16,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
+#include <thread>
 
 namespace fifteen {
 
@@ -26,15 +28,7 @@ template <typename T, void (*Delete)(T*)> struct FluidDeleter {
 };
 using SettingsPtr =
     std::unique_ptr<fluid_settings_t, FluidDeleter<fluid_settings_t, delete_fluid_settings>>;
-// Counts the synthesizers alive, so that the player can report one released.
-std::atomic<int> Synthesizers = 0;
-struct SynthDeleter {
-    void operator()(fluid_synth_t* synth) const {
-        delete_fluid_synth(synth);
-        --Synthesizers;
-    }
-};
-using SynthPtr = std::unique_ptr<fluid_synth_t, SynthDeleter>;
+using SynthPtr = std::unique_ptr<fluid_synth_t, FluidDeleter<fluid_synth_t, delete_fluid_synth>>;
 using PlayerPtr =
     std::unique_ptr<fluid_player_t, FluidDeleter<fluid_player_t, delete_fluid_player>>;
 
@@ -61,7 +55,6 @@ ReadySynth StartSynth(const CheckedMusic& music) {
     if (!ready.settings) return ready;
     ready.synth.reset(new_fluid_synth(ready.settings.get()));
     if (!ready.synth) return ready;
-    ++Synthesizers;
     if (LoadPieceSoundfont(ready.synth.get(), ready.settings.get(), music.midi, music.soundfont) ==
         SoundfontLoad::Failed) {
         ready.synth.reset();
@@ -73,7 +66,11 @@ ReadySynth StartSynth(const CheckedMusic& music) {
 }
 
 // The music on a started synthesizer, rendered into the shared output by
-// the mixer's music hook on the audio thread.
+// the mixer's music hook on the audio thread. The first pass that plays
+// through is kept, encoded as it is rendered, and the synthesizer is then
+// released: every later pass is that one decoded again. The audio thread
+// allocates and frees none of it: the keeper, a thread of the music's own,
+// sets the encoder up, ends it, and frees the synthesizer.
 class SynthMusic final : public StartedMusic {
   public:
     SynthMusic(CheckedMusic music, PlayEnded ended);
@@ -93,6 +90,10 @@ class SynthMusic final : public StartedMusic {
     enum class Phase { Idle, Loading, Playing, Replaying, Failed };
     // What a block did to the play.
     enum class Block { Going, Ended, Failed };
+    // Where the encoder of the pass to be kept is, and so who may use it:
+    // the audio thread while it is Ready or Encoding, the keeper while it is
+    // Finishing or Restarting. None once a pass is kept, or when none can be.
+    enum class Encoder { None, Ready, Encoding, Finishing, Restarting };
     // Below this the synthesizer's dither alone is heard: a pass that never
     // rises above it plays no sound (a soundfont with no instrument the
     // piece asks for, notes that never sound).
@@ -102,15 +103,17 @@ class SynthMusic final : public StartedMusic {
     // brackets as a pointer type, and 19 does not.
     static constexpr std::size_t LoadingSamples =
         static_cast<std::size_t>(LoadingFrames) * AudioOutput::Channels;
-    // The longest pass whose samples are kept: packed while the synthesizer
-    // lives (about 5 MB a minute), then plain (10 MB a minute), they take
-    // less memory than a synthesizer with a large soundfont. A longer pass
-    // is rendered afresh every time.
-    static constexpr int LongestKeptSeconds = 120;
-    // How much of the kept pass is unpacked with each block played: the
-    // whole pass in a few seconds after it is kept, at under a millisecond
-    // a block.
-    static constexpr std::size_t UnpackedFramesPerBlock = 8 * PackedPass::BlockFrames;
+    // The longest piece whose pass is kept: encoded, about 5 MB a minute.
+    // A longer one is rendered afresh every time.
+    static constexpr int LongestKeptMs = 10 * 60 * 1000;
+    // What a pass may last beyond the piece: the block that reaches the
+    // piece's end, however long the output's blocks are. Only address space
+    // is claimed for it.
+    static constexpr int PassSlackMs = 10000;
+    // How long a block waits for the keeper to end the encoding: a
+    // millisecond or so, once, at the end of the first pass, well within a
+    // block's time. Only a keeper held up longer leaves that block silent.
+    static constexpr std::chrono::milliseconds KeeperWait{10};
 
     // The synthesizer's parts, released together once a pass is kept; only
     // ever moved into an empty one, as the parts must go in reverse order.
@@ -120,26 +123,30 @@ class SynthMusic final : public StartedMusic {
         PlayerPtr player;
     };
 
-    bool PlayAndRelease(int startMs, bool release);
+    void StartKeeping();
+    void Keep(const std::stop_token& stop);
     int PassStartMs(int startMs) const;
     bool StartPlay();
-    void StartReplay(const KeptPass& kept);
+    void StartReplay();
     Block RenderPass(Uint8* stream, int frames);
-    bool Replay(KeptPass& kept, Uint8* stream, int frames);
+    bool Replay(Uint8* stream, int frames);
     Block Render(Uint8* stream, int bytes);
     static void Hook(void* data, Uint8* stream, int bytes) noexcept;
     static int OnMidiEvent(void* data, fluid_midi_event_t* event);
 
     const CheckedMusic music_;
     const PlayEnded ended_;
+    // The causes a play may end with, made before the audio thread needs
+    // one.
+    const std::optional<std::string> synthesizerFailure_;
+    const std::optional<std::string> silenceFailure_;
     std::shared_ptr<AudioOutput> output_;
 
-    // Shared with the audio thread.
+    // Shared with the audio thread and the keeper.
     std::mutex mutex_;
+    std::condition_variable_any keeperWanted_;
+    std::condition_variable keeperDone_;
     Synthesizer synthesizer_;
-    // Let go of on the audio thread; freed on the caller's, where it may
-    // take its time.
-    Synthesizer released_;
     int startMs_ = 0;
     // A play asked for and not yet begun: the audio thread begins it with
     // its next block.
@@ -152,22 +159,25 @@ class SynthMusic final : public StartedMusic {
     // Why the synthesizer cannot play the piece, once it cannot.
     enum class Failure { Synthesizer, Silence };
     Failure failure_ = Failure::Synthesizer;
-    // The samples of the pass being rendered, while it may still be kept.
-    std::optional<PackedPass> pass_;
+    std::unique_ptr<PassEncoder> encoder_;
+    Encoder encoderAt_ = Encoder::None;
     int passStartMs_ = 0;
-    // The pass rendered once and played again from then on. It is kept
-    // packed while the synthesizer is alive beside it, then unpacked a
-    // little with every block played: from then on a pass is a plain copy.
-    std::optional<KeptPass> kept_;
+    // The pass rendered once and played again from then on.
+    std::unique_ptr<KeptPass> kept_;
     int keptStartMs_ = 0;
     // Where the play of the kept pass stands.
     std::size_t replayFrame_ = 0;
+    // Last, so that it stops first.
+    std::jthread keeper_;
 };
 
 // The slow part of opening the music: tens of milliseconds for a small
 // soundfont, far more for a large one, then the output's open.
 SynthMusic::SynthMusic(CheckedMusic music, PlayEnded ended)
-    : music_(std::move(music)), ended_(std::move(ended)) {
+    : music_(std::move(music)), ended_(std::move(ended)),
+      synthesizerFailure_(OpenFailure(music_.fileName, "the MIDI synthesizer cannot play it")),
+      silenceFailure_(OpenFailure(music_.fileName,
+                                  "it plays no sound with the soundfont " + music_.soundfont)) {
     ReadySynth ready = StartSynth(music_);
     if (ready.result != SynthStart::Started)
         throw EMCIDeviceError(OpenFailure(
@@ -179,6 +189,7 @@ SynthMusic::SynthMusic(CheckedMusic music, PlayEnded ended)
         throw EMCIDeviceError(OpenFailure(music_.fileName, "there is no sound output"));
     synthesizer_.settings = std::move(ready.settings);
     synthesizer_.synth = std::move(ready.synth);
+    StartKeeping();
     output_->HookMusic(&SynthMusic::Hook, this);
 }
 
@@ -186,30 +197,84 @@ SynthMusic::~SynthMusic() {
     if (output_) output_->HookMusic(nullptr, nullptr);
 }
 
+// Sets the encoder up for the first pass, and the keeper beside it. Without
+// either every pass is rendered, as one of a piece too long to keep.
+void SynthMusic::StartKeeping() {
+    const double length = music_.timing.LengthMilliseconds();
+    if (length > LongestKeptMs) return;
+    try {
+        const auto frames = static_cast<std::size_t>((std::max(length, 1000.0) + PassSlackMs) *
+                                                     AudioOutput::Rate / 1000);
+        encoder_ = std::make_unique<PassEncoder>(frames);
+        keeper_ = std::jthread([this](const std::stop_token& stop) { Keep(stop); });
+        encoderAt_ = Encoder::Ready;
+    } catch (...) {
+        encoder_.reset();
+    }
+}
+
+// The keeper: once a pass has played through, it ends its encoding, hands
+// the kept pass to the audio thread and frees the synthesizer; for a pass
+// that could not be kept, it sets the encoder up again for the next one.
+// Between those it sleeps.
+void SynthMusic::Keep(const std::stop_token& stop) {
+    while (true) {
+        // The keeper holds the encoder while it works on it.
+        std::unique_ptr<PassEncoder> encoder;
+        bool finishing = false;
+        {
+            std::unique_lock lock(mutex_);
+            if (!keeperWanted_.wait(lock, stop, [this] {
+                    return encoderAt_ == Encoder::Finishing || encoderAt_ == Encoder::Restarting;
+                }))
+                return;
+            finishing = encoderAt_ == Encoder::Finishing;
+            encoder = std::move(encoder_);
+        }
+        std::unique_ptr<KeptPass> kept;
+        bool restarted = false;
+        try {
+            if (finishing) kept = encoder->Finish();
+            restarted = !kept && encoder->Restart();
+        } catch (...) {
+            // Memory that ran out, say: no pass is kept, every one is
+            // rendered.
+            kept.reset();
+        }
+        bool released = false;
+        {
+            // Destroyed after the lock, the synthesizer's parts in reverse
+            // order.
+            Synthesizer synthesizer;
+            {
+                std::lock_guard lock(mutex_);
+                if (kept) {
+                    kept_ = std::move(kept);
+                    synthesizer = std::move(synthesizer_);
+                }
+                encoderAt_ = restarted ? Encoder::Ready : Encoder::None;
+                if (restarted) encoder_ = std::move(encoder);
+            }
+            keeperDone_.notify_all();
+            released = synthesizer.synth != nullptr;
+        }
+        // The soundfont's samples were many small blocks, which the
+        // allocator keeps for the process unless told to give them back.
+        if (released) malloc_trim(0);
+    }
+}
+
 void SynthMusic::Play(int startMs, bool bringBackOutput) noexcept {
     try {
         if (bringBackOutput) output_->Open();
-        if (!PlayAndRelease(startMs, bringBackOutput)) return;
     } catch (...) {
         // An output that cannot be brought back (no thread to open it on,
         // say) leaves this pass unheard; the next one tries again.
         return;
     }
-    // The soundfont's samples were many small blocks, which the allocator
-    // keeps for the process unless told to give them back.
-    malloc_trim(0);
-}
-
-// True when it freed the synthesizer the audio thread let go of: here, on
-// the caller's own thread, where that may take its time.
-bool SynthMusic::PlayAndRelease(int startMs, bool release) {
-    // Destroyed after the lock, in the reverse order of its parts.
-    Synthesizer released;
     std::lock_guard lock(mutex_);
     startMs_ = startMs;
     playWanted_ = true;
-    if (release) released = std::move(released_);
-    return released.synth != nullptr;
 }
 
 // Where a play from `startMs` starts in the piece: at its start, when that
@@ -223,13 +288,12 @@ int SynthMusic::PassStartMs(int startMs) const {
 // thread, under the lock. False when the synthesizer's player cannot start.
 bool SynthMusic::StartPlay() {
     if (kept_) {
-        StartReplay(*kept_);
+        StartReplay();
         return true;
     }
     Synthesizer& s = synthesizer_;
     s.player.reset(new_fluid_player(s.synth.get()));
     phase_ = Phase::Idle;
-    pass_.reset();
     if (!s.player ||
         fluid_player_add_mem(s.player.get(), music_.midi.data(), music_.midi.size()) != FLUID_OK ||
         fluid_player_set_playback_callback(s.player.get(), &OnMidiEvent, this) != FLUID_OK ||
@@ -240,18 +304,17 @@ bool SynthMusic::StartPlay() {
     framesPlayed_ = 0;
     passPeak_ = 0;
     phase_ = seekTick_ == 0 ? Phase::Playing : Phase::Loading;
-    // Kept when it is short enough.
-    const double seconds =
-        std::max(1.0, (music_.timing.LengthMilliseconds() - passStartMs_) / 1000.0);
-    if (seconds <= LongestKeptSeconds) pass_.emplace();
+    if (encoderAt_ == Encoder::Ready) encoderAt_ = Encoder::Encoding;
     return true;
 }
 
 // A play of the kept pass, from where `startMs_` lies in it: its start for
 // the pass's own start, or one before it.
-void SynthMusic::StartReplay(const KeptPass& kept) {
+void SynthMusic::StartReplay() {
     const double intoPass = std::max(0, PassStartMs(startMs_) - keptStartMs_) / 1000.0;
-    replayFrame_ = std::min(static_cast<std::size_t>(intoPass * AudioOutput::Rate), kept.Frames());
+    replayFrame_ =
+        std::min(static_cast<std::size_t>(intoPass * AudioOutput::Rate), kept_->Frames());
+    kept_->Seek(replayFrame_);
     phase_ = Phase::Replaying;
 }
 
@@ -268,10 +331,9 @@ int SynthMusic::OnMidiEvent(void* data, fluid_midi_event_t* event) {
 }
 
 // Renders one block of a live pass into `stream`; Ended when this block
-// ended the play. A pass that ends whole is kept, and the synthesizer is let
-// go of: every later pass replays the kept samples. A synthesizer that
-// cannot render or seek, or a pass that plays no sound, fails the music:
-// every later pass would be the same silence.
+// ended the play. A pass that ends whole goes to the keeper to be kept. A
+// synthesizer that cannot render or seek, or a pass that plays no sound,
+// fails the music: every later pass would be the same silence.
 SynthMusic::Block SynthMusic::RenderPass(Uint8* stream, int frames) {
     Synthesizer& s = synthesizer_;
     const auto samples = std::span(reinterpret_cast<std::int16_t*>(stream),
@@ -296,10 +358,10 @@ SynthMusic::Block SynthMusic::RenderPass(Uint8* stream, int frames) {
     for (const std::int16_t sample : samples)
         passPeak_ = std::max(passPeak_, std::abs(int{sample}));
     framesPlayed_ += frames;
-    if (pass_) {
-        pass_->Append({reinterpret_cast<const std::int16_t*>(stream),
-                       static_cast<std::size_t>(frames) * AudioOutput::Channels});
-        if (pass_->Frames() > std::size_t{LongestKeptSeconds} * AudioOutput::Rate) pass_.reset();
+    if (encoderAt_ == Encoder::Encoding && !encoder_->Append(samples)) {
+        // Longer than it could be: this pass is not kept, the next may be.
+        encoderAt_ = Encoder::Restarting;
+        keeperWanted_.notify_one();
     }
     // The player calls itself done only seconds after the last tick, while
     // it lets notes ring out; the loop must start again at the last tick.
@@ -308,25 +370,22 @@ SynthMusic::Block SynthMusic::RenderPass(Uint8* stream, int frames) {
     if (!ended || framesPlayed_ < AudioOutput::Rate) return Block::Going;
     if (passPeak_ < SilenceLevel) return fail(Failure::Silence);
     phase_ = Phase::Idle;
-    if (pass_) {
-        pass_->Finish();
-        kept_.emplace(std::move(*pass_));
-        pass_.reset();
+    if (encoderAt_ == Encoder::Encoding) {
+        encoderAt_ = Encoder::Finishing;
         keptStartMs_ = passStartMs_;
-        released_ = std::move(synthesizer_);
+        keeperWanted_.notify_one();
     }
     return Block::Ended;
 }
 
-// Copies the next block of the kept pass; true when it ended the play.
-bool SynthMusic::Replay(KeptPass& kept, Uint8* stream, int frames) {
-    kept.Unpack(UnpackedFramesPerBlock);
+// Decodes the next block of the kept pass; true when it ended the play.
+bool SynthMusic::Replay(Uint8* stream, int frames) {
     const std::span samples(reinterpret_cast<std::int16_t*>(stream),
                             static_cast<std::size_t>(frames) * AudioOutput::Channels);
-    const std::size_t count = kept.Read(replayFrame_, samples);
+    const std::size_t count = kept_->Read(samples);
     std::fill(samples.begin() + static_cast<std::ptrdiff_t>(count), samples.end(), std::int16_t{0});
     replayFrame_ += count / AudioOutput::Channels;
-    if (replayFrame_ < kept.Frames()) return false;
+    if (count == samples.size() && replayFrame_ < kept_->Frames()) return false;
     phase_ = Phase::Idle;
     return true;
 }
@@ -334,8 +393,23 @@ bool SynthMusic::Replay(KeptPass& kept, Uint8* stream, int frames) {
 // Fills one block of `stream`, and says what it did to the play.
 SynthMusic::Block SynthMusic::Render(Uint8* stream, int bytes) {
     const int frames = bytes / AudioOutput::BytesPerFrame;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (playWanted_ && phase_ != Phase::Failed) {
+        if (encoderAt_ == Encoder::Encoding) {
+            // The pass under way is replaced before its end: not kept.
+            encoderAt_ = Encoder::Restarting;
+            keeperWanted_.notify_one();
+        }
+        // The play begins either from the pass kept or with the encoder
+        // ready for it: it waits for the keeper, a moment.
+        const auto keeperDone = [this] {
+            return encoderAt_ != Encoder::Finishing && encoderAt_ != Encoder::Restarting;
+        };
+        if (!keeperDone_.wait_for(lock, KeeperWait, keeperDone)) {
+            phase_ = Phase::Idle;
+            std::memset(stream, 0, static_cast<std::size_t>(bytes));
+            return Block::Going;
+        }
         playWanted_ = false;
         if (!StartPlay()) {
             std::memset(stream, 0, static_cast<std::size_t>(bytes));
@@ -344,13 +418,13 @@ SynthMusic::Block SynthMusic::Render(Uint8* stream, int bytes) {
             return Block::Failed;
         }
     }
-    if (phase_ == Phase::Replaying && kept_)
-        return Replay(*kept_, stream, frames) ? Block::Ended : Block::Going;
-    if (phase_ == Phase::Failed || !synthesizer_.synth || !synthesizer_.player) {
-        // Between passes once the synthesizer is gone, and before the first
-        // play: the hook runs as soon as the output has it, and the
-        // synthesizer dithers even its silence, which would be heard ahead
-        // of the pass and be no part of the pass kept.
+    if (phase_ == Phase::Replaying) return Replay(stream, frames) ? Block::Ended : Block::Going;
+    if (phase_ == Phase::Failed || encoderAt_ == Encoder::Finishing || !synthesizer_.synth ||
+        !synthesizer_.player) {
+        // Between passes while the pass is kept or once the synthesizer is
+        // gone, and before the first play: the hook runs as soon as the
+        // output has it, and the synthesizer dithers even its silence, which
+        // would be heard ahead of the pass and be no part of the pass kept.
         std::memset(stream, 0, static_cast<std::size_t>(bytes));
         return Block::Going;
     }
@@ -367,11 +441,8 @@ void SynthMusic::Hook(void* data, Uint8* stream, int bytes) noexcept {
         // The cause is read once the play has failed, when nothing changes
         // it any more.
         if (block == Block::Failed)
-            self->ended_(
-                OpenFailure(self->music_.fileName,
-                            self->failure_ == Failure::Silence
-                                ? "it plays no sound with the soundfont " + self->music_.soundfont
-                                : "the MIDI synthesizer cannot play it"));
+            self->ended_(self->failure_ == Failure::Silence ? self->silenceFailure_
+                                                            : self->synthesizerFailure_);
     } catch (...) {
         // Whatever failed (memory that ran out, say): this block is silent.
         std::memset(stream, 0, static_cast<std::size_t>(bytes));
@@ -379,10 +450,6 @@ void SynthMusic::Hook(void* data, Uint8* stream, int bytes) noexcept {
 }
 
 } // namespace
-
-int RunningSynthesizers() {
-    return Synthesizers.load();
-}
 
 std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, PlayEnded ended) {
     std::unique_ptr<StartedMusic> started;
@@ -398,11 +465,5 @@ std::unique_ptr<StartedMusic> StartMusicInPlace(CheckedMusic music, PlayEnded en
     if (failure) std::rethrow_exception(failure);
     return started;
 }
-
-MediaPlayer::MediaPlayer(std::vector<std::string> soundfonts)
-    : DeferredStartMusic(std::move(soundfonts),
-                         [](const std::stop_token&, CheckedMusic music, PlayEnded ended) {
-                             return StartMusicInPlace(std::move(music), std::move(ended));
-                         }) {}
 
 } // namespace fifteen
