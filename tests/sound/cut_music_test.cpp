@@ -97,34 +97,42 @@ std::vector<std::uint8_t> GmOn() {
     return Sysex({0x7E, 0x7F, 0x09, 0x01});
 }
 
-// Parts 1 to 16 of a GS synthesizer (part 10, at 0x10, plays channel 10),
-// sent to all devices.
-std::vector<std::uint8_t> RhythmPart(std::uint8_t part, bool drums) {
+// Parts 1 to 16 of a GS synthesizer (part 10, at 0x10, plays channel 10).
+std::vector<std::uint8_t> RhythmPart(std::uint8_t part, bool drums, std::uint8_t device) {
     return test::GsParameter(0x40, static_cast<std::uint8_t>(0x10 | part), 0x15, drums ? 1 : 0,
-                             0x7F);
+                             device);
 }
 
-// As a GS file begins, but to all devices: GM on, GS reset, master volume,
-// every part's use for rhythm, a reverb; and later a part message that turns
-// the flute's channel into a drum channel before its second note.
-std::vector<std::uint8_t> GsPiece() {
+// As a GS file begins: GM on, GS reset, master volume, every part's use for
+// rhythm, a reverb; and later a part message that turns the flute's channel
+// into a drum channel before its second note. The GS messages go to
+// `device`.
+std::vector<std::uint8_t> GsPieceTo(std::uint8_t device) {
     Messages messages = {{0, GmOn()},
-                         {60, test::GsParameter(0x40, 0x00, 0x7F, 0x00, 0x7F)},
+                         {60, test::GsParameter(0x40, 0x00, 0x7F, 0x00, device)},
                          {120, Sysex({0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F})}};
     for (std::uint8_t part = 0; part < 16; ++part)
-        messages.emplace_back(124 + 4 * part, RhythmPart(part, part == 0));
-    messages.emplace_back(200, test::GsParameter(0x40, 0x01, 0x30, 0x04));
-    messages.emplace_back(4900, RhythmPart(3, true));
+        messages.emplace_back(124 + 4 * part, RhythmPart(part, part == 0, device));
+    messages.emplace_back(200, test::GsParameter(0x40, 0x01, 0x30, 0x04, device));
+    messages.emplace_back(3900, RhythmPart(3, true, device));
     MidiTrack flute;
-    flute.Event(5000, {0x92, 38, 110});
+    flute.Event(4000, {0x92, 38, 110});
     flute.Event(6500, {0x82, 38, 0});
     flute.End(7680);
     return ManyProgramsWith(messages, {flute});
 }
 
-// After an XG reset (to all devices), bank selects choose drum channels: a kit on channel 5,
-// a bank by controller 32 on channel 6, and the drum channel made melodic by
-// its bank select 8.
+std::vector<std::uint8_t> GsPiece() {
+    return GsPieceTo(0x7F);
+}
+
+std::vector<std::uint8_t> GsPieceToItsDevice() {
+    return GsPieceTo(0x10);
+}
+
+// After an XG reset (to all devices), bank selects choose drum channels: a
+// kit on channel 5, a bank by controller 32 on channel 6, and the drum
+// channel made melodic by its bank select 8.
 std::vector<std::uint8_t> XgPiece() {
     MidiTrack kit;
     kit.Event(0, {0xB4, 0, 127});
@@ -258,6 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         RenderCase{"TimGM6mb, GS resets and parts", "TimGM6mb.sf2", &GsPiece, 0},
         RenderCase{"FluidR3, GS resets and parts", "FluidR3_GM.sf2", &GsPiece, 0},
+        RenderCase{"FluidR3, GS resets and parts, from after the last", "FluidR3_GM.sf2", &GsPiece,
+                   4200},
+        RenderCase{"TimGM6mb, GS messages to device 16", "TimGM6mb.sf2", &GsPieceToItsDevice, 0},
+        RenderCase{"FluidR3, GS messages to device 16", "FluidR3_GM.sf2", &GsPieceToItsDevice, 0},
         RenderCase{"TimGM6mb, XG drum channels", "TimGM6mb.sf2", &XgPiece, 0},
         RenderCase{"FluidR3, XG drum channels", "FluidR3_GM.sf2", &XgPiece, 0},
         RenderCase{"TimGM6mb, a reset later", "TimGM6mb.sf2", &ResetLater, 0},
