@@ -10,9 +10,9 @@
 // the bank, 32 ignored) until a GM, GS or XG reset switches the style. The
 // system exclusive messages FluidSynth acts on are followed: the resets and
 // a GS part's use for rhythm (which makes a channel a drum channel or a
-// melodic one); those it ignores are let be. Where the
-// order of a channel's events is not certain, a note is listed with every
-// preset its channel could have; nothing is ever left out.
+// melodic one); those it ignores are let be. Where the order of a
+// channel's events is not certain, a note is listed with every preset its
+// channel could have; nothing is ever left out.
 #pragma once
 
 #include <compare>
