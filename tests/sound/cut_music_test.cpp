@@ -27,15 +27,29 @@ std::vector<std::uint8_t> GamePiece() {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+using test::MidiTrack;
+using test::Sysex;
+using Messages = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+
+// The first track: the tempo, and the system exclusive messages at their
+// ticks, in order.
+MidiTrack Conductor(const Messages& messages) {
+    MidiTrack tempo;
+    tempo.Tempo(0, 500000);
+    for (const auto& [tick, message] : messages)
+        tempo.Event(tick, message);
+    tempo.End(7680);
+    return tempo;
+}
+
 // Eight seconds of a piano that no program change chose, at four
 // velocities; a violin from a bank the fonts lack; a drum kit they may
 // lack, with a bank select it ignores; a flute; and a guitar chosen in one
-// track and played in another.
-std::vector<std::uint8_t> ManyPrograms() {
-    using test::MidiTrack;
-    MidiTrack tempo;
-    tempo.Tempo(0, 500000);
-    tempo.End(7680);
+// track and played in another; after the first track's messages and before
+// the tracks of `more`.
+std::vector<std::uint8_t> ManyProgramsWith(const Messages& messages,
+                                           const std::vector<MidiTrack>& more) {
+    const MidiTrack tempo = Conductor(messages);
     MidiTrack piano;
     const std::uint8_t velocities[] = {30, 64, 100, 127};
     for (std::uint32_t i = 0; i < 8; ++i) {
@@ -70,7 +84,78 @@ std::vector<std::uint8_t> ManyPrograms() {
     guitar.Event(960, {0x93, 52, 100});
     guitar.Event(3840, {0x83, 52, 0});
     guitar.End(7680);
-    return test::MidiFile(480, {tempo, piano, violin, drums, flute, guitar});
+    std::vector<MidiTrack> tracks = {tempo, piano, violin, drums, flute, guitar};
+    tracks.insert(tracks.end(), more.begin(), more.end());
+    return test::MidiFile(480, tracks);
+}
+
+std::vector<std::uint8_t> ManyPrograms() {
+    return ManyProgramsWith({}, {});
+}
+
+std::vector<std::uint8_t> GmOn() {
+    return Sysex({0x7E, 0x7F, 0x09, 0x01});
+}
+
+// Parts 1 to 16 of a GS synthesizer (part 10, at 0x10, plays channel 10).
+std::vector<std::uint8_t> RhythmPart(std::uint8_t part, bool drums, std::uint8_t device) {
+    return test::GsParameter(0x40, static_cast<std::uint8_t>(0x10 | part), 0x15, drums ? 1 : 0,
+                             device);
+}
+
+// As a GS file begins: GM on, GS reset, master volume, every part's use for
+// rhythm, a reverb; and later a part message that turns the flute's channel
+// into a drum channel before its second note. The GS messages go to
+// `device`.
+std::vector<std::uint8_t> GsPieceTo(std::uint8_t device) {
+    Messages messages = {{0, GmOn()},
+                         {60, test::GsParameter(0x40, 0x00, 0x7F, 0x00, device)},
+                         {120, Sysex({0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F})}};
+    for (std::uint8_t part = 0; part < 16; ++part)
+        messages.emplace_back(124 + 4 * part, RhythmPart(part, part == 0, device));
+    messages.emplace_back(200, test::GsParameter(0x40, 0x01, 0x30, 0x04, device));
+    messages.emplace_back(3900, RhythmPart(3, true, device));
+    MidiTrack flute;
+    flute.Event(4000, {0x92, 38, 110});
+    flute.Event(6500, {0x82, 38, 0});
+    flute.End(7680);
+    return ManyProgramsWith(messages, {flute});
+}
+
+std::vector<std::uint8_t> GsPiece() {
+    return GsPieceTo(0x7F);
+}
+
+std::vector<std::uint8_t> GsPieceToItsDevice() {
+    return GsPieceTo(0x10);
+}
+
+// After an XG reset (to all devices), bank selects choose drum channels: a
+// kit on channel 5, a bank by controller 32 on channel 6, and the drum
+// channel made melodic by its bank select 8.
+std::vector<std::uint8_t> XgPiece() {
+    MidiTrack kit;
+    kit.Event(0, {0xB4, 0, 127});
+    kit.Event(0, {0xC4, 0});
+    kit.Event(0, {0xB5, 0, 0});
+    kit.Event(0, {0xB5, 32, 1});
+    kit.Event(0, {0xC5, 48});
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        kit.Event(i * 480, {0x94, static_cast<std::uint8_t>(i % 2 == 0 ? 36 : 40), 100});
+        kit.Event(i * 480 + 10, {0x95, static_cast<std::uint8_t>(55 + i), 80});
+        kit.Event(i * 480 + 400, {0x84, static_cast<std::uint8_t>(i % 2 == 0 ? 36 : 40), 0});
+        kit.Event(i * 480 + 410, {0x85, static_cast<std::uint8_t>(55 + i), 0});
+    }
+    kit.End(7680);
+    return ManyProgramsWith({{0, Sysex({0x43, 0x7F, 0x4C, 0x00, 0x00, 0x7E, 0x00})}}, {kit});
+}
+
+// A GM reset after two seconds, in the first track: every channel is back at
+// program 0 until its next program change, which comes only in a play that
+// seeks past the reset (the seek sends the first track's events first).
+std::vector<std::uint8_t> ResetLater() {
+    return ManyProgramsWith({{0, test::GsParameter(0x40, 0x00, 0x7F, 0x00, 0x7F)}, {1920, GmOn()}},
+                            {});
 }
 
 struct Rendered {
@@ -168,17 +253,28 @@ TEST_P(CutSoundfontMusic, SoundsAsTheWholeFontSampleForSample) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, CutSoundfontMusic,
-    ::testing::Values(RenderCase{"TimGM6mb, the game's piece whole", "TimGM6mb.sf2", &GamePiece, 0},
-                      RenderCase{"TimGM6mb, the game's piece from where it starts", "TimGM6mb.sf2",
-                                 &GamePiece, MusicLoopStartMs},
-                      RenderCase{"TimGM6mb, many programs, banks and velocities", "TimGM6mb.sf2",
-                                 &ManyPrograms, 0},
-                      RenderCase{"FluidR3, the game's piece whole", "FluidR3_GM.sf2", &GamePiece,
-                                 0},
-                      RenderCase{"FluidR3, the game's piece from where it starts", "FluidR3_GM.sf2",
-                                 &GamePiece, MusicLoopStartMs},
-                      RenderCase{"FluidR3, many programs, banks and velocities", "FluidR3_GM.sf2",
-                                 &ManyPrograms, 0}),
+    ::testing::Values(
+        RenderCase{"TimGM6mb, the game's piece whole", "TimGM6mb.sf2", &GamePiece, 0},
+        RenderCase{"TimGM6mb, the game's piece from where it starts", "TimGM6mb.sf2", &GamePiece,
+                   MusicLoopStartMs},
+        RenderCase{"TimGM6mb, many programs, banks and velocities", "TimGM6mb.sf2", &ManyPrograms,
+                   0},
+        RenderCase{"FluidR3, the game's piece whole", "FluidR3_GM.sf2", &GamePiece, 0},
+        RenderCase{"FluidR3, the game's piece from where it starts", "FluidR3_GM.sf2", &GamePiece,
+                   MusicLoopStartMs},
+        RenderCase{"FluidR3, many programs, banks and velocities", "FluidR3_GM.sf2", &ManyPrograms,
+                   0},
+        RenderCase{"TimGM6mb, GS resets and parts", "TimGM6mb.sf2", &GsPiece, 0},
+        RenderCase{"FluidR3, GS resets and parts", "FluidR3_GM.sf2", &GsPiece, 0},
+        RenderCase{"FluidR3, GS resets and parts, from after the last", "FluidR3_GM.sf2", &GsPiece,
+                   4200},
+        RenderCase{"TimGM6mb, GS messages to device 16", "TimGM6mb.sf2", &GsPieceToItsDevice, 0},
+        RenderCase{"FluidR3, GS messages to device 16", "FluidR3_GM.sf2", &GsPieceToItsDevice, 0},
+        RenderCase{"TimGM6mb, XG drum channels", "TimGM6mb.sf2", &XgPiece, 0},
+        RenderCase{"FluidR3, XG drum channels", "FluidR3_GM.sf2", &XgPiece, 0},
+        RenderCase{"TimGM6mb, a reset later", "TimGM6mb.sf2", &ResetLater, 0},
+        RenderCase{"TimGM6mb, a reset later, from after it", "TimGM6mb.sf2", &ResetLater, 2500},
+        RenderCase{"FluidR3, a reset later, from after it", "FluidR3_GM.sf2", &ResetLater, 2500}),
     test::RowNameFromWhat());
 
 } // namespace

@@ -17,8 +17,10 @@ void PrintTo(const PlayedNote& note, std::ostream* out) {
 
 namespace {
 
+using test::GsParameter;
 using test::MidiFile;
 using test::MidiTrack;
+using test::Sysex;
 
 struct ScanCase {
     const char* what;
@@ -53,6 +55,20 @@ std::vector<std::uint8_t> TwoTracksForOneChannel() {
     return MidiFile(480, {sounds, notes});
 }
 
+// Program 5 chosen and played in one track, a GM reset sent from another at
+// the same tick as the program change: before it when that track comes first,
+// after it (in the same turn) when it comes second.
+std::vector<std::uint8_t> ResetFromAnotherTrack(bool resetFirst) {
+    MidiTrack reset;
+    reset.Event(0, Sysex({0x7E, 0x7F, 0x09, 0x01}));
+    reset.End(200);
+    MidiTrack piano;
+    piano.Event(0, {0xC0, 5});
+    piano.Event(100, {0x90, 60, 100});
+    piano.End(200);
+    return resetFirst ? MidiFile(480, {reset, piano}) : MidiFile(480, {piano, reset});
+}
+
 std::vector<ScanCase> ScanCases() {
     return {
         {"a channel without a program change plays program 0, the drum channel bank 128",
@@ -67,7 +83,7 @@ std::vector<ScanCase> ScanCases() {
                    {0xC1, 6},
                    {0x91, 62, 100}}),
          std::vector<PlayedNote>{{0, 5, 60, 100, 1}, {0, 5, 61, 100, 1}, {8, 6, 62, 100, 1}}},
-        {"controller 32 is ignored, and a bank select on the drum channel",
+        {"controller 32 is ignored; on the drum channel a bank select is ignored or adds 128",
          OneTrack({{0xB2, 0, 1},
                    {0xB2, 32, 7},
                    {0xC2, 4},
@@ -75,7 +91,7 @@ std::vector<ScanCase> ScanCases() {
                    {0xB9, 0, 5},
                    {0xC9, 25},
                    {0x99, 38, 127}}),
-         std::vector<PlayedNote>{{1, 4, 70, 20, 2}, {128, 25, 38, 127, 9}}},
+         std::vector<PlayedNote>{{1, 4, 70, 20, 2}, {128, 25, 38, 127, 9}, {133, 25, 38, 127, 9}}},
         {"a note before the first program change may sound with any of the channel's presets",
          OneTrack({{0x93, 50, 80}, {0xC3, 10}, {0x93, 51, 80}}),
          std::vector<PlayedNote>{{0, 0, 50, 80, 3}, {0, 10, 50, 80, 3}, {0, 10, 51, 80, 3}}},
@@ -86,10 +102,43 @@ std::vector<ScanCase> ScanCases() {
          TwoTracksForOneChannel(),
          std::vector<PlayedNote>{
              {0, 0, 60, 100, 0}, {0, 7, 60, 100, 0}, {2, 0, 60, 100, 0}, {2, 7, 60, 100, 0}}},
-        {"a system exclusive message", OneTrack({{0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}),
+        {"resets, master volume and GS parameters leave the presets alone",
+         OneTrack({Sysex({0x7E, 0x7F, 0x09, 0x01}),
+                   GsParameter(0x40, 0x00, 0x7F, 0x00),
+                   Sysex({0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00}),
+                   Sysex({0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F}),
+                   GsParameter(0x40, 0x01, 0x30, 0x04),
+                   Sysex({0x7E, 0x7F, 0x09, 0x02}),
+                   {0xC1, 5},
+                   {0x91, 60, 100}}),
+         std::vector<PlayedNote>{{0, 5, 60, 100, 1}}},
+        {"after a GM reset a bank select may be ignored",
+         OneTrack({Sysex({0x7E, 0x7F, 0x09, 0x01}), {0xB1, 0, 8}, {0xC1, 5}, {0x91, 60, 100}}),
+         std::vector<PlayedNote>{{0, 5, 60, 100, 1}, {8, 5, 60, 100, 1}}},
+        {"a GS part made a drum channel plays from the drum bank",
+         OneTrack(
+             {GsParameter(0x40, 0x12, 0x15, 0x01), {0x91, 40, 100}, {0xC1, 25}, {0x91, 41, 90}}),
+         std::vector<PlayedNote>{{0, 0, 40, 100, 1},
+                                 {0, 25, 40, 100, 1},
+                                 {0, 25, 41, 90, 1},
+                                 {128, 0, 40, 100, 1},
+                                 {128, 25, 40, 100, 1},
+                                 {128, 25, 41, 90, 1}}},
+        {"a reset from an earlier track at the same tick comes before the program change",
+         ResetFromAnotherTrack(true), std::vector<PlayedNote>{{0, 5, 60, 100, 0}}},
+        {"a reset from a later track at the same tick comes after the program change",
+         ResetFromAnotherTrack(false),
+         std::vector<PlayedNote>{{0, 0, 60, 100, 0}, {0, 5, 60, 100, 0}}},
+        {"a tuning", OneTrack({Sysex({0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 62, 0x00, 0x00})}),
          std::nullopt},
         {"a tuning program select", OneTrack({{0xB0, 101, 0}, {0xB0, 100, 3}, {0xB0, 6, 1}}),
          std::nullopt},
+        {"GM2 on", OneTrack({Sysex({0x7E, 0x7F, 0x09, 0x03}), {0x90, 60, 100}}), std::nullopt},
+        {"another maker's message", OneTrack({Sysex({0x40, 0x00, 0x10, 0x00}), {0x90, 60, 100}}),
+         std::nullopt},
+        {"an escape event", OneTrack({{0xF7, 0x02, 0x7E, 0x7F}, {0x90, 60, 100}}), std::nullopt},
+        {"a system exclusive byte with its top bit set",
+         OneTrack({Sysex({0x7E, 0x7F, 0x09, 0x81}), {0x90, 60, 100}}), std::nullopt},
         {"a data byte with its top bit set", OneTrack({{0x90, 0x85, 100}}), std::nullopt},
         {"no MIDI file", {'M', 'T', 'h', 'd', 0, 0}, std::nullopt},
     };

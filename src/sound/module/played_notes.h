@@ -2,13 +2,17 @@
 // the bank and program the synthesizer's channel asks for at that moment,
 // so that the soundfont can be cut down to what these notes sound.
 //
-// The channel's preset follows FluidSynth's rules: every channel starts at
-// program 0, channel 10 (9 counting from 0) is the drum channel and plays
-// from bank 128; a bank select (controller 0) sets the bank of a melodic
-// channel for its next program change, the drum channel ignores it, and
-// controller 32 is ignored (the synthesizer's default "gs" bank select).
-// Where the order of a channel's events is not certain, a note is listed
-// with every preset its channel could have; nothing is ever left out.
+// The channel's preset follows FluidSynth's rules, those of every version
+// from 2.3 (Debian 12) to 2.6 at once where they differ: every channel
+// starts at program 0, channel 10 (9 counting from 0) is the drum channel
+// and plays from bank 128; a bank select sets the bank for the channel's
+// next program change, read in the synthesizer's "gs" style (controller 0
+// the bank, 32 ignored) until a GM, GS or XG reset switches the style. The
+// system exclusive messages FluidSynth acts on are followed: the resets and
+// a GS part's use for rhythm (which makes a channel a drum channel or a
+// melodic one); those it ignores are let be. Where the order of a
+// channel's events is not certain, a note is listed with every preset its
+// channel could have; nothing is ever left out.
 #pragma once
 
 #include <compare>
@@ -34,9 +38,10 @@ struct PlayedNote {
 
 // The notes the piece plays, sorted, each once. nullopt when the bytes are
 // not a well-formed MIDI file, or when the piece holds what could choose
-// sounds in ways not followed here: system exclusive messages (a reset, a
-// drum part or a tuning), a tuning program or bank select, a data byte
-// with its top bit set.
+// sounds in ways not followed here: a system exclusive message of a kind
+// not known to leave the presets alone or be followed (a tuning, GM2 on,
+// another maker's, an escape (0xF7) event), a tuning program or bank
+// select, a data byte with its top bit set.
 std::optional<std::vector<PlayedNote>> ScanPlayedNotes(std::span<const std::uint8_t> midi);
 
 } // namespace fifteen

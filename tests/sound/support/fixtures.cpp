@@ -97,6 +97,21 @@ std::vector<std::uint8_t> MidiFile(std::uint16_t division, const std::vector<Mid
     return out;
 }
 
+std::vector<std::uint8_t> Sysex(std::initializer_list<std::uint8_t> data) {
+    std::vector<std::uint8_t> event = {0xF0};
+    sounds::PutVarLength(event, static_cast<std::uint32_t>(data.size() + 1));
+    event.insert(event.end(), data.begin(), data.end());
+    event.push_back(0xF7);
+    return event;
+}
+
+std::vector<std::uint8_t> GsParameter(std::uint8_t high, std::uint8_t middle, std::uint8_t low,
+                                      std::uint8_t value, std::uint8_t device) {
+    const auto checksum =
+        static_cast<std::uint8_t>((0x80 - (high + middle + low + value) % 0x80) % 0x80);
+    return Sysex({0x41, device, 0x42, 0x12, high, middle, low, value, checksum});
+}
+
 std::vector<std::uint8_t> SimplePiece(const std::vector<TestNote>& notes, double endSeconds) {
     const auto tick = [](double seconds) {
         return static_cast<std::uint32_t>(std::lround(seconds * 960));

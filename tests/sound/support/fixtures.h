@@ -28,6 +28,14 @@ class MidiTrack {
 
 std::vector<std::uint8_t> MidiFile(std::uint16_t division, const std::vector<MidiTrack>& tracks);
 
+// A system exclusive event (0xF0, its length, `data`, 0xF7), and one that
+// sets a GS parameter, its checksum added, on device 0x10 as files send it or
+// on all devices (0x7F), which every FluidSynth answers: 2.3's own device is
+// 0, later ones' 0x10.
+std::vector<std::uint8_t> Sysex(std::initializer_list<std::uint8_t> data);
+std::vector<std::uint8_t> GsParameter(std::uint8_t high, std::uint8_t middle, std::uint8_t low,
+                                      std::uint8_t value, std::uint8_t device = 0x10);
+
 // A piece at 120 beats a minute, 480 ticks a beat: 960 ticks a second. Each
 // note is (start, length) in seconds, middle C on a piano, loud; the piece
 // ends at `endSeconds`.
