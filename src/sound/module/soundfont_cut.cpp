@@ -557,7 +557,7 @@ std::optional<CutFont> CutFont::Cut(const std::string& path, std::span<const Pla
     const std::uint64_t smplBytes = 2 * points;
     const std::uint64_t sm24Bytes = data.points24At ? points + points % 2 : 0;
     const std::uint64_t sdtaBytes = 4 + 8 + smplBytes + (data.points24At ? 8 + sm24Bytes : 0);
-    // Each kept sample's points as FluidSynth took them, then 46 zero points.
+    // Every point to be read must lie in the file as it was opened.
     for (const KeptSample& sample : kept)
         if (!file.Holds(data.points16At + 2 * sample.Start(), 2 * sample.points) ||
             (data.points24At && !file.Holds(*data.points24At + sample.Start(), sample.points)))
@@ -574,6 +574,7 @@ std::optional<CutFont> CutFont::Cut(const std::string& path, std::span<const Pla
     Put32(head, smplBytes);
     CutFont font(file.Release());
     font.Append(head);
+    // Each kept sample's points as FluidSynth took them, then 46 zero points.
     for (const KeptSample& sample : kept) {
         font.AppendFromFile(data.points16At + 2 * sample.Start(), 2 * sample.points);
         font.AppendZeros(2 * TrailingPoints);
