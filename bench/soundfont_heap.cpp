@@ -1,8 +1,8 @@
-// The synthesizer's heap while it plays the game's piece: with the whole
-// soundfont, loaded by name with its samples loaded as presets select them
-// (as the game did before it cut the font), against the font cut down to
-// the piece and loaded from memory. For each soundfont named on the command
-// line that is installed, one line:
+// The synthesizer's heap while it plays the game's piece (or the piece
+// named by --piece FILE): with the whole soundfont, loaded by name with its samples loaded as
+// presets select them (as the game did before it cut the font), against the font cut down to the
+// piece and loaded from memory. For each soundfont named on the command line that is installed, one
+// line:
 //   soundfont=NAME file_kb= cut_kb= cut_ms= whole_load_kb= cut_load_kb=
 //   whole_heap_kb= cut_heap_kb=
 // The heap is what the allocator hands out (mallinfo2), counted from the
@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <malloc.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -71,11 +72,21 @@ Heap SynthHeap(const std::string& soundfont, const std::vector<std::uint8_t>& mi
 int main(int argc, char** argv) {
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fluid_set_log_function(level, nullptr, nullptr);
-    std::ifstream file(std::string(FIFTEEN_DATA_DIR) + "/" + MusicFile, std::ios::binary);
+    int first = 1;
+    std::string piece = std::string(FIFTEEN_DATA_DIR) + "/" + MusicFile;
+    if (argc > 2 && std::string_view(argv[1]) == "--piece") {
+        piece = argv[2];
+        first = 3;
+    }
+    std::ifstream file(piece, std::ios::binary);
     const std::vector<std::uint8_t> midi{std::istreambuf_iterator<char>(file), {}};
     const auto notes = ScanPlayedNotes(midi);
-    if (!notes) return 1;
-    for (int i = 1; i < argc; ++i) {
+    if (!notes) {
+        std::printf("piece=%s no font is cut for it\n",
+                    std::filesystem::path(piece).stem().c_str());
+        return 0;
+    }
+    for (int i = first; i < argc; ++i) {
         const std::string soundfont = argv[i];
         if (!std::filesystem::exists(soundfont)) continue;
         const auto start = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 #include "support/soundfont_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -225,6 +226,45 @@ INSTANTIATE_TEST_SUITE_P(
                            return fifo;
                        }}),
     RowNameFromWhat());
+
+// FluidSynth reads the cut font in small pieces and the samples in one: any
+// read, across its own bytes, the points taken from the whole font and the
+// zeros after them, gives the bytes of the font read whole.
+TEST(SoundfontCut, ReadsInPiecesWhatItReadsWhole) {
+    Soundfont source = ExampleSoundfont();
+    source.lowBytes = true;
+    const ScratchDir scratch;
+    const auto font =
+        CutFont::Cut(scratch.Write("font.sf2", SoundfontFile(source)).string(), Notes);
+    ASSERT_TRUE(font);
+    const auto whole = font->ReadWhole();
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->size(), font->Size());
+    for (const std::size_t step :
+         {std::size_t{1}, std::size_t{7}, std::size_t{92}, std::size_t{1000}}) {
+        Bytes pieces(whole->size());
+        for (std::size_t at = 0; at < pieces.size(); at += step)
+            ASSERT_TRUE(font->Read(at, pieces.data() + at, std::min(step, pieces.size() - at)));
+        EXPECT_EQ(pieces, *whole) << "read " << step << " bytes at a time";
+    }
+    std::uint8_t past = 0;
+    EXPECT_FALSE(font->Read(font->Size(), &past, 1));
+    EXPECT_TRUE(font->Read(font->Size(), &past, 0));
+}
+
+// The points are read from the whole font when they are asked for: a font
+// cut short meanwhile fails the read rather than giving what is not there.
+TEST(SoundfontCut, FailsAReadOfPointsTheWholeFontNoLongerHolds) {
+    const ScratchDir scratch;
+    const Bytes source = SoundfontFile(ExampleSoundfont());
+    const auto path = scratch.Write("font.sf2", source);
+    const auto font = CutFont::Cut(path.string(), Notes);
+    ASSERT_TRUE(font);
+    std::filesystem::resize_file(path, FindChunk(source, "smpl").first);
+    Bytes bytes(font->Size());
+    EXPECT_FALSE(font->Read(0, bytes.data(), bytes.size()));
+    EXPECT_FALSE(font->ReadWhole());
+}
 
 } // namespace
 } // namespace fifteen

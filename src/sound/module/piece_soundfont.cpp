@@ -7,14 +7,12 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace fifteen {
 
@@ -23,8 +21,8 @@ namespace {
 constexpr double MusicGain = 0.5;
 
 // FluidSynth opens every font through our own loader, by names that no file
-// can have (nothing lies under /dev/null): a cut font in memory by a name
-// of its own, a whole font by its path behind WholeFontPrefix. Its own
+// can have (nothing lies under /dev/null): a cut font by a name of its own,
+// a whole font by its path behind WholeFontPrefix. Its own
 // loader would check the file's name and then open it again, and a pipe
 // renamed in between would hold that open for good.
 constexpr std::string_view WholeFontPrefix = "/dev/null/fifteen-soundfont-file:";
@@ -32,17 +30,17 @@ constexpr std::string_view WholeFontPrefix = "/dev/null/fifteen-soundfont-file:"
 // The cut fonts FluidSynth may open at the moment, by the names they are
 // loaded under. Its loader's open callback has no user data, so they are
 // found here.
-using FontMap = std::map<std::string, std::span<const std::uint8_t>, std::less<>>;
+using FontMap = std::map<std::string, const CutFont*, std::less<>>;
 std::mutex FontsMutex;
 FontMap& Fonts() {
     static FontMap fonts;
     return fonts;
 }
 
-// A font handed to FluidSynth as its file: a cut font's bytes in memory, or
-// a whole font's file, opened as every file the game reads is.
+// A font handed to FluidSynth as its file: a cut font, or a whole font's
+// file, opened as every file the game reads is.
 struct FontHandle {
-    std::span<const std::uint8_t> bytes;
+    const CutFont* cut = nullptr;
     RegularFile file;
     fluid_long_long_t size = 0;
     fluid_long_long_t at = 0;
@@ -63,8 +61,8 @@ void* OpenFont(const char* name) noexcept {
     std::lock_guard lock(FontsMutex);
     const auto found = Fonts().find(wanted);
     if (found == Fonts().end()) return nullptr;
-    handle->bytes = found->second;
-    handle->size = static_cast<fluid_long_long_t>(found->second.size());
+    handle->cut = found->second;
+    handle->size = static_cast<fluid_long_long_t>(found->second->Size());
     return handle.release();
 }
 
@@ -75,8 +73,9 @@ int ReadFont(void* buffer, fluid_long_long_t count, void* handle) noexcept {
     if (font->file.IsOpen()) {
         if (!font->file.ReadExactly(static_cast<std::uint64_t>(font->at), buffer, bytes))
             return FLUID_FAILED;
-    } else {
-        std::memcpy(buffer, font->bytes.data() + font->at, bytes);
+    } else if (!font->cut->Read(static_cast<std::uint64_t>(font->at),
+                                static_cast<std::uint8_t*>(buffer), bytes)) {
+        return FLUID_FAILED;
     }
     font->at += count;
     return FLUID_OK;
@@ -110,12 +109,11 @@ bool AddFontLoader(fluid_synth_t* synth, fluid_settings_t* settings) {
     return true;
 }
 
-// Loads the cut font from memory, its samples copied at once: with dynamic
-// loading FluidSynth would read them from these bytes again whenever a
-// preset is selected, and the samples would be held twice. The bytes are
-// freed as soon as it has its copy.
-bool LoadFromMemory(fluid_synth_t* synth, fluid_settings_t* settings,
-                    std::vector<std::uint8_t> font) {
+// Loads the cut font, its samples copied at once: with dynamic loading
+// FluidSynth would read them again whenever a preset is selected. They are
+// read from the whole font's file into FluidSynth's copy, which is the only
+// one: the cut font holds no more than its headers and hydra.
+bool LoadCut(fluid_synth_t* synth, fluid_settings_t* settings, const CutFont& font) {
     if (!AddFontLoader(synth, settings)) return false;
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
     // A name of its own for every font: FluidSynth's sample cache knows
@@ -124,7 +122,7 @@ bool LoadFromMemory(fluid_synth_t* synth, fluid_settings_t* settings,
     const std::string name = "/dev/null/fifteen-soundfont-" + std::to_string(++loads);
     {
         std::lock_guard lock(FontsMutex);
-        Fonts().emplace(name, font);
+        Fonts().emplace(name, &font);
     }
     const bool loaded = fluid_synth_sfload(synth, name.c_str(), 1) != FLUID_FAILED;
     std::lock_guard lock(FontsMutex);
@@ -155,8 +153,8 @@ fluid_settings_t* NewMusicSettings() {
 SoundfontLoad LoadPieceSoundfont(fluid_synth_t* synth, fluid_settings_t* settings,
                                  std::span<const std::uint8_t> midi, const std::string& soundfont) {
     const auto notes = ScanPlayedNotes(midi);
-    auto cutFont = notes ? CutSoundfont(soundfont, *notes, SynthesizerSampleEnd()) : std::nullopt;
-    if (cutFont && LoadFromMemory(synth, settings, std::move(*cutFont))) return SoundfontLoad::Cut;
+    const auto cut = notes ? CutFont::Cut(soundfont, *notes, SynthesizerSampleEnd()) : std::nullopt;
+    if (cut && LoadCut(synth, settings, *cut)) return SoundfontLoad::Cut;
     return LoadWholeSoundfont(synth, settings, soundfont);
 }
 

@@ -1,6 +1,7 @@
 // The music's synthesizer settings and its soundfont: cut down to what the
-// piece plays where that can be done (soundfont_cut), and then handed to
-// FluidSynth from memory and loaded whole at once; otherwise the whole file,
+// piece plays where that can be done (soundfont_cut), and then loaded whole
+// at once, its samples read from the whole font's file as FluidSynth reads
+// the cut font; otherwise the whole file,
 // its samples loaded as presets select them, as it always was. FluidSynth
 // reads either through our own loader, the file as runtime/regular_file.h
 // reads every file the game reads.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -84,21 +85,30 @@ bool HasTag(View bytes, const char* tag) {
 // empty.
 class SourceFile {
   public:
-    explicit SourceFile(const std::string& path) { file_.Open(path.c_str()); }
+    explicit SourceFile(const std::string& path) : file_(std::make_unique<RegularFile>()) {
+        file_->Open(path.c_str());
+    }
 
-    std::uint64_t Size() const { return file_.Size(); }
+    std::uint64_t Size() const { return file_->Size(); }
 
     // Appends the `count` bytes at `offset`; false when they are not all
     // there.
     bool Read(std::uint64_t offset, std::uint64_t count, Bytes& out) const {
-        if (offset > Size() || count > Size() - offset) return false;
+        if (!Holds(offset, count)) return false;
         const std::size_t at = out.size();
         out.resize(at + count);
-        return file_.ReadExactly(offset, out.data() + at, count);
+        return file_->ReadExactly(offset, out.data() + at, count);
     }
 
+    bool Holds(std::uint64_t offset, std::uint64_t count) const {
+        return offset <= Size() && count <= Size() - offset;
+    }
+
+    // The open file, for the cut font to read its samples from.
+    std::unique_ptr<RegularFile> Release() { return std::move(file_); }
+
   private:
-    RegularFile file_;
+    std::unique_ptr<RegularFile> file_;
 };
 
 // One level of the hydra: the presets with their zones (which name
@@ -410,9 +420,9 @@ std::optional<std::uint64_t> PointsTaken(View sample, const SampleData& data) {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>>
-CutSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSampleEnd end) {
-    const SourceFile file(path);
+std::optional<CutFont> CutFont::Cut(const std::string& path, std::span<const PlayedNote> notes,
+                                    CutSampleEnd end) {
+    SourceFile file(path);
     auto top = ReadTop(file);
     if (!top) return std::nullopt;
     const auto chunks = SplitHydra(top->hydra);
@@ -542,41 +552,110 @@ CutSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSamp
     PutTag(info, "INFO");
     info.insert(info.end(), top->info.begin(), top->info.end());
 
-    // The font is written into room taken once for all of it, the sample
-    // data read straight into its place: the samples are its bulk, and the
-    // synthesizer makes a copy of its own as it loads them.
+    // Only the font's own bytes are written here; its sample points are
+    // read from the whole font as the cut font is read.
     const std::uint64_t smplBytes = 2 * points;
     const std::uint64_t sm24Bytes = data.points24At ? points + points % 2 : 0;
     const std::uint64_t sdtaBytes = 4 + 8 + smplBytes + (data.points24At ? 8 + sm24Bytes : 0);
-    Bytes font;
-    font.reserve(12 + 8 + info.size() + 8 + sdtaBytes + 8 + hydra.size());
-    PutTag(font, "RIFF");
-    Put32(font, 4 + 3 * 8 + info.size() + sdtaBytes + hydra.size());
-    PutTag(font, "sfbk");
-    PutChunk(font, "LIST", info);
-    PutTag(font, "LIST");
-    Put32(font, sdtaBytes);
-    PutTag(font, "sdta");
-    // Each kept sample's points as FluidSynth took them, then 46 zero points.
-    PutTag(font, "smpl");
-    Put32(font, smplBytes);
-    for (const KeptSample& sample : kept) {
-        if (!file.Read(data.points16At + 2 * sample.Start(), 2 * sample.points, font))
+    // Every point to be read must lie in the file as it was opened.
+    for (const KeptSample& sample : kept)
+        if (!file.Holds(data.points16At + 2 * sample.Start(), 2 * sample.points) ||
+            (data.points24At && !file.Holds(*data.points24At + sample.Start(), sample.points)))
             return std::nullopt;
-        font.resize(font.size() + 2 * TrailingPoints, 0);
+    Bytes head;
+    PutTag(head, "RIFF");
+    Put32(head, 4 + 3 * 8 + info.size() + sdtaBytes + hydra.size());
+    PutTag(head, "sfbk");
+    PutChunk(head, "LIST", info);
+    PutTag(head, "LIST");
+    Put32(head, sdtaBytes);
+    PutTag(head, "sdta");
+    PutTag(head, "smpl");
+    Put32(head, smplBytes);
+    CutFont font(file.Release());
+    font.Append(head);
+    // Each kept sample's points as FluidSynth took them, then 46 zero points.
+    for (const KeptSample& sample : kept) {
+        font.AppendFromFile(data.points16At + 2 * sample.Start(), 2 * sample.points);
+        font.AppendZeros(2 * TrailingPoints);
     }
     if (data.points24At) {
-        PutTag(font, "sm24");
-        Put32(font, sm24Bytes);
+        head.clear();
+        PutTag(head, "sm24");
+        Put32(head, sm24Bytes);
+        font.Append(head);
         for (const KeptSample& sample : kept) {
-            if (!file.Read(*data.points24At + sample.Start(), sample.points, font))
-                return std::nullopt;
-            font.resize(font.size() + TrailingPoints, 0);
+            font.AppendFromFile(*data.points24At + sample.Start(), sample.points);
+            font.AppendZeros(TrailingPoints);
         }
-        font.resize(font.size() + points % 2, 0);
+        font.AppendZeros(points % 2);
     }
-    PutChunk(font, "LIST", hydra);
+    head.clear();
+    PutChunk(head, "LIST", hydra);
+    font.Append(head);
     return font;
+}
+
+void CutFont::Append(std::span<const std::uint8_t> bytes) {
+    AppendStretch(Source::Own, own_.size(), bytes.size());
+    own_.insert(own_.end(), bytes.begin(), bytes.end());
+}
+
+void CutFont::AppendFromFile(std::uint64_t offset, std::uint64_t count) {
+    AppendStretch(Source::File, offset, count);
+}
+
+void CutFont::AppendZeros(std::uint64_t count) {
+    AppendStretch(Source::Zeros, 0, count);
+}
+
+void CutFont::AppendStretch(Source source, std::uint64_t from, std::uint64_t count) {
+    if (count == 0) return;
+    size_ += count;
+    stretches_.push_back({size_, source, from});
+}
+
+bool CutFont::Read(std::uint64_t offset, std::uint8_t* to, std::size_t count) const {
+    if (offset > size_ || count > size_ - offset) return false;
+    // The first stretch that ends past `offset`, and on from there.
+    auto stretch =
+        std::upper_bound(stretches_.begin(), stretches_.end(), offset,
+                         [](std::uint64_t at, const Stretch& next) { return at < next.end; });
+    while (count > 0) {
+        const std::uint64_t start = stretch == stretches_.begin() ? 0 : std::prev(stretch)->end;
+        const std::uint64_t into = offset - start;
+        const std::size_t part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, stretch->end - offset));
+        switch (stretch->source) {
+        case Source::Own:
+            std::memcpy(to, own_.data() + stretch->from + into, part);
+            break;
+        case Source::File:
+            if (!file_->ReadExactly(stretch->from + into, to, part)) return false;
+            break;
+        case Source::Zeros:
+            std::memset(to, 0, part);
+            break;
+        }
+        to += part;
+        offset += part;
+        count -= part;
+        ++stretch;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> CutFont::ReadWhole() const {
+    std::vector<std::uint8_t> bytes(size_);
+    if (!Read(0, bytes.data(), bytes.size())) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>>
+CutSoundfont(const std::string& path, std::span<const PlayedNote> notes, CutSampleEnd end) {
+    const auto font = CutFont::Cut(path, notes, end);
+    if (!font) return std::nullopt;
+    return font->ReadWhole();
 }
 
 } // namespace fifteen

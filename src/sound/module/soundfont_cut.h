@@ -1,8 +1,13 @@
 // The soundfont cut down to what a piece plays: only the presets its notes
 // select, within them only the zones those notes fall in, the instruments
-// and samples of those zones, and only those samples' data, in a new SF2
-// file held in memory. Plain C++, no synthesizer: the file is read with
-// seeks, the hydra (the pdta chunk) whole and then only the kept samples.
+// and samples of those zones, and only those samples' data, as a new SF2
+// file. Plain C++, no synthesizer: the file is read with seeks, the hydra
+// (the pdta chunk) whole and then only the kept samples.
+//
+// Only the cut font's own few bytes are held in memory (its headers, INFO
+// and the new hydra): its sample points are read from the whole font's
+// file as the cut font is read, so that the synthesizer's copy of them is
+// the only one there ever is.
 //
 // What the synthesizer makes of the cut font is what it made of the whole
 // one, sample for sample, as the game loads them: the whole font with
@@ -15,8 +20,10 @@
 #pragma once
 
 #include "played_notes.h"
+#include "runtime/regular_file.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +43,47 @@ namespace fifteen {
 // plays them as part of the sample when it loads samples as presets select
 // them (the whole font's way), 2.4 and later play each sample to its own end.
 enum class CutSampleEnd { AfterTheFollowingPoints, ItsOwnEnd };
+
+// The cut font as a file to read: its own bytes, and the places in the
+// whole font's file that its sample points are read from, on the
+// descriptor the whole font was opened on once.
+class CutFont {
+  public:
+    static std::optional<CutFont> Cut(const std::string& path, std::span<const PlayedNote> notes,
+                                      CutSampleEnd end = CutSampleEnd::AfterTheFollowingPoints);
+
+    std::uint64_t Size() const { return size_; }
+    // The `count` bytes at `offset`, into `to`; false when they lie past the
+    // end or the whole font cannot be read.
+    bool Read(std::uint64_t offset, std::uint8_t* to, std::size_t count) const;
+    // The whole cut font, read at once.
+    std::optional<std::vector<std::uint8_t>> ReadWhole() const;
+
+  private:
+    explicit CutFont(std::unique_ptr<RegularFile> file) : file_(std::move(file)) {}
+    // The cut font goes on with these bytes of its own, with the `count`
+    // bytes at `offset` in the whole font, or with `count` zero bytes.
+    void Append(std::span<const std::uint8_t> bytes);
+    void AppendFromFile(std::uint64_t offset, std::uint64_t count);
+    void AppendZeros(std::uint64_t count);
+
+    // One stretch of the cut font: where it ends in the cut font, and where
+    // its bytes come from, at `from` there (none for zeros).
+    enum class Source { Own, File, Zeros };
+    struct Stretch {
+        std::uint64_t end;
+        Source source;
+        std::uint64_t from;
+    };
+    void AppendStretch(Source source, std::uint64_t from, std::uint64_t count);
+
+    std::unique_ptr<RegularFile> file_;
+    std::vector<std::uint8_t> own_;
+    std::vector<Stretch> stretches_;
+    std::uint64_t size_ = 0;
+};
+
+// The cut font's bytes whole, or nullopt as above.
 std::optional<std::vector<std::uint8_t>>
 CutSoundfont(const std::string& path, std::span<const PlayedNote> notes,
              CutSampleEnd end = CutSampleEnd::AfterTheFollowingPoints);
