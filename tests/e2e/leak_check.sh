@@ -7,7 +7,8 @@
 # with status 0 and without a word from a sanitizer, the leak check at exit
 # included (the caller sets ASAN_OPTIONS and LSAN_OPTIONS).
 #
-# usage: leak_check.sh [--user] [--no-session-bus] PROGRAM DATA_DIR [RUNS]
+# usage: leak_check.sh [--user] [--no-session-bus] [--accessible]
+#                      [--box-at-start] [--damaged-font] PROGRAM DATA_DIR [RUNS]
 #   --user            run the game as the user 'nobody' when started as root,
 #                     as a player without CAP_SYS_PTRACE; as a user, as that
 #                     user
@@ -15,14 +16,33 @@
 #                     launcher replaced by false in a mount namespace, which
 #                     needs root with CAP_SYS_ADMIN), as on a desktop without
 #                     either
+#   --accessible      Qt's accessibility bridge on from the start, as a
+#                     player with a screen reader has it: it asks for the
+#                     session bus as the first widget is made
+#   --box-at-start    a User.ini with a wrong header, whose box comes before
+#                     the window and is closed with Return; the music stays on
+#   --damaged-font    the soundfont folder replaced, in a mount namespace, by
+#                     one whose TimGM6mb.sf2 is a soundfont whose instruments
+#                     name samples it does not have: the box that says the
+#                     music cannot play comes once the window shows, and is
+#                     closed with Return
 #   PROGRAM           the fifteen executable
 #   DATA_DIR          the files the game reads from its working directory
 #   RUNS              games to play (default 5)
 set -euo pipefail
 
-user='' bus=1 how=''
-[ "${1:-}" = --user ] && { user=1 how=" as a user"; shift; }
-[ "${1:-}" = --no-session-bus ] && { bus='' how="$how, no session bus"; shift; }
+user='' bus=1 accessible='' box='' font='' how=''
+while [ $# -gt 0 ]; do
+    case $1 in
+    --user) user=1 how="$how, as a user" ;;
+    --no-session-bus) bus='' how="$how, no session bus" ;;
+    --accessible) accessible=1 how="$how, accessible" ;;
+    --box-at-start) box=1 how="$how, a box at start" ;;
+    --damaged-font) font=1 how="$how, a damaged soundfont" ;;
+    *) break ;;
+    esac
+    shift
+done
 program_file=$(readlink -f "$1") data=$2 runs=${3:-5}
 
 # shellcheck source=x_server.sh
@@ -55,8 +75,13 @@ if [ "$scope" -ge 3 ] || { [ "$scope" = 2 ] && { [ -n "${as_player[*]}" ] || [ "
     echo "skip: Yama's ptrace_scope is $scope, so LeakSanitizer cannot suspend this player's game"
     exit 0
 fi
-if [ -z "$bus" ] && ! unshare -m true 2>/dev/null; then
-    echo "skip: no session bus (replacing the bus launcher needs a mount namespace: root with CAP_SYS_ADMIN)"
+if { [ -z "$bus" ] || [ -n "$font" ]; } && ! unshare -m true 2>/dev/null; then
+    echo "skip:$how (replacing the bus launcher or the soundfonts needs a mount namespace: root with CAP_SYS_ADMIN)"
+    exit 0
+fi
+soundfonts=/usr/share/sounds/sf2
+if [ -n "$font" ] && [ ! -d "$soundfonts" ]; then
+    echo "skip:$how (there is no $soundfonts to mount over)"
     exit 0
 fi
 # The game's own files and home are the player's; the rest of the scratch
@@ -93,7 +118,32 @@ for _ in $(seq 100); do [ -S "$work/sound/native" ] && break; sleep 0.1; done
 server="unix:$work/sound/native"
 chmod 0777 "$work/sound/native"
 
+# What the game's mount namespace, if it has one, mounts first.
+mounts=()
+if [ -n "$font" ]; then
+    # The soundfont of the fuzzing seeds with every instrument zone's sample
+    # one that is not there: whole by its chunks, damaged within.
+    mkdir "$work/sf2"
+    /usr/bin/python3 - "$(dirname "${BASH_SOURCE[0]}")/../fuzz/corpus/fuzz_soundfont_cut/example.sf2" \
+        "$work/sf2/TimGM6mb.sf2" <<'EOF'
+import struct
+import sys
+
+font = bytearray(open(sys.argv[1], "rb").read())
+generators = font.index(b"igen", font.index(b"pdta"))
+size = struct.unpack_from("<I", font, generators + 4)[0]
+SAMPLE_ID = 53
+for at in range(generators + 8, generators + 8 + size, 4):
+    if struct.unpack_from("<H", font, at)[0] == SAMPLE_ID:
+        struct.pack_into("<H", font, at + 2, 0xFFFF)
+open(sys.argv[2], "wb").write(font)
+EOF
+    chmod -R a+rX "$work/sf2"
+    mounts+=("mount --bind '$work/sf2' '$soundfonts'")
+fi
+
 vars=(HOME="$work/home" SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$server")
+[ -z "$accessible" ] || vars+=(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
 if [ -n "$bus" ]; then
     exec 3>"$work/bus"
     "${as_player[@]}" dbus-daemon --session --nofork --print-address=3 >"$work/bus.log" 2>&1 &
@@ -102,18 +152,55 @@ if [ -n "$bus" ]; then
     for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
     [ -s "$work/bus" ] || fail "the session bus did not start: $(cat "$work/bus.log")"
     vars+=(DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")")
-    launch=("${as_player[@]}")
 else
     vars+=(DBUS_SESSION_BUS_ADDRESS=)
+    mounts+=('{ [ ! -e /usr/bin/dbus-launch ] || mount --bind /bin/false /usr/bin/dbus-launch; }')
+fi
+launch=("${as_player[@]}")
+if [ ${#mounts[@]} != 0 ]; then
     # unshare without --fork keeps the process, so the game keeps the
     # process id that its window is found by.
-    launch=(unshare -m sh -c '{ [ ! -e /usr/bin/dbus-launch ] || mount --bind /bin/false /usr/bin/dbus-launch; } && exec "$@"' sh
-        "${as_player[@]}")
+    script=$(printf '%s && ' "${mounts[@]}")
+    launch=(unshare -m sh -c "${script}exec \"\$@\"" sh "${as_player[@]}")
 fi
 # The program as start_game runs it: a wrapper that becomes the game.
 program="$work/run-game"
 printf '#!/usr/bin/env bash\nexec %s "$@"\n' "$(printf '%q ' "${launch[@]}" "$program_file")" >"$program"
 chmod +x "$program"
+
+# Waits up to 10 s until the game shows its window, 454 pixels wide, and
+# sets wid to it.
+game_window() {
+    local id
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null || true); do
+            wid=$id
+            window_geometry
+            [ "$WIDTH" = 454 ] && return 0
+        done
+        sleep 0.1
+    done
+    return 1
+}
+# Waits up to 10 s for a box over the window wid, closes it with Return and
+# waits until it is gone.
+close_box() {
+    local id box=''
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null || true); do
+            [ "$id" = "$wid" ] || box=$id
+        done
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || return 1
+    xdotool windowfocus --sync "$box" key Return
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | grep -qx "$box" || return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 # Slot 12 on the window's grid (tiles are 95 pixels square): a click on the
 # dealt board there sounds a cue, a move or the refusal of one.
@@ -121,16 +208,27 @@ slot12=(342 233)
 for run in $(seq "$runs"); do
     rm -rf "$work/game"
     cp -R "$data" "$work/game"
+    # The sound header misspelt: the music is read from the next line on.
+    [ -z "$box" ] || printf '[Sound]\n[music]\ntrue\n' >"$work/game/User.ini"
     [ ${#as_player[@]} = 0 ] || chown -R 65534:65534 "$work/game"
     start_game "$work/game" "${vars[@]}" || fail "run $run: the game exited at start: $(cat "$work/game.log")"
     window_geometry
-    # The music is on: the game's output stream reaches the server.
-    for _ in $(seq 100); do
-        [ -n "$(pactl -s "$server" list short sink-inputs 2>/dev/null)" ] && break
-        sleep 0.1
-    done
-    [ -n "$(pactl -s "$server" list short sink-inputs 2>/dev/null)" ] ||
-        fail "run $run: the game never played on the sound server: $(cat "$work/game.log")"
+    if [ -n "$box" ]; then
+        [ "$WIDTH" != 454 ] || fail "run $run: the window came before the settings box"
+        keys key Return
+        game_window || fail "run $run: no window after the settings box: $(cat "$work/game.log")"
+    fi
+    if [ -n "$font" ]; then
+        close_box || fail "run $run: no box about the soundfont that came and went: $(cat "$work/game.log")"
+    else
+        # The music is on: the game's output stream reaches the server.
+        for _ in $(seq 100); do
+            [ -n "$(pactl -s "$server" list short sink-inputs 2>/dev/null)" ] && break
+            sleep 0.1
+        done
+        [ -n "$(pactl -s "$server" list short sink-inputs 2>/dev/null)" ] ||
+            fail "run $run: the game never played on the sound server: $(cat "$work/game.log")"
+    fi
     click_at 200 200
     click_at $((slot12[0] + 47)) $((slot12[1] + 47))
     sleep 0.5

@@ -2,11 +2,12 @@
 # The installed launcher, run in a scratch prefix with a stand-in for the
 # game that reports its working folder and where each file there leads: the
 # player's own files and the shipped ones, the places it falls back to when
-# a folder cannot be made, and the folders a killed game leaves. No display
-# is needed. Run as root, the launcher runs as the user 'nobody' (root could
-# remove any folder), and the cases that need a mount (a full or read-only
-# folder) run in a mount namespace of their own; where none can be made (as
-# a user) they are skipped.
+# a folder cannot be made or another user could change it, and the folders a
+# killed game leaves. No display is needed. Run as root, the launcher runs as
+# the user 'nobody' (root could remove any folder), the cases that need a
+# mount (a full or read-only folder) run in a mount namespace of their own,
+# and last root starts it in nobody's runtime folder while nobody swaps links
+# for root's stale folders there; as a user, these cases are skipped.
 #
 # usage: launcher_test.sh LAUNCHER BINDIR DATADIR LIBDIR NAME...
 #   LAUNCHER  the configured launcher script
@@ -156,6 +157,14 @@ tmp="$scratch/tmp dir"
 player_dir "$tmp" 0700
 full() { echo "mount -t tmpfs -o size=4k,nr_inodes=4,mode=0700,uid=$player,gid=$player tmpfs '$1'"; }
 readonly_tmp='mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp'
+# Folders another user could change under the launcher, which it leaves for
+# the next place, and ones it may use.
+open_dir="$scratch/open to all"
+player_dir "$open_dir" 0777
+player_dir "$open_dir/inner" 0700
+sticky_dir="$scratch/sticky"
+player_dir "$sticky_dir" 1777
+ln -s "$runtime" "$scratch/runtime link"
 # case | root's setup | XDG_RUNTIME_DIR | TMPDIR | where the game plays
 fallbacks=(
     "a full runtime folder: the temporary folder|$(full "$runtime")|$runtime|$tmp|$tmp"
@@ -164,7 +173,19 @@ fallbacks=(
     "relative folders, which do not count: /tmp||runtime|tmp|/tmp"
     "no runtime folder, /tmp read-only: the shipped files|$readonly_tmp|-|-|shipped"
     "full runtime and temporary folders, /tmp read-only: the shipped files|$readonly_tmp && $(full "$runtime") && $(full "$tmp")|$runtime|$tmp|shipped"
+    "a runtime folder that others can write: the temporary folder||$open_dir|$tmp|$tmp"
+    "a runtime folder in one that others can write: the temporary folder||$open_dir/inner|$tmp|$tmp"
+    "a sticky runtime folder that others can write: that folder||$sticky_dir|$tmp|$sticky_dir"
+    "a runtime folder through a link: the folder it leads to||$scratch/runtime link|$tmp|$runtime"
 )
+if [ -n "$root" ]; then
+    # Sticky, but its owner, neither root nor the player, can rename in it.
+    mkdir -m 1777 "$scratch/someone's"
+    chown 4242:4242 "$scratch/someone's"
+    fallbacks+=("a sticky runtime folder of another user's: the temporary folder||$scratch/someone's|$tmp|$tmp")
+else
+    echo "skip: a folder of another user's (making one needs root)"
+fi
 for row in "${fallbacks[@]}"; do
     IFS='|' read -r case setup xdg_runtime tmpdir where <<<"$row"
     if [ -n "$setup" ] && [ -z "$mounts" ]; then
@@ -254,3 +275,83 @@ done
 touch "$scratch/release-running"
 gone "$running" || fail "$case: the running game's folder is still there after it ended"
 echo "ok: $case"
+
+case="root in another user's runtime folder, who swaps links for root's stale folders: nothing outside changes"
+if [ -z "$root" ]; then
+    echo "skip: $case (needs root, and another user)"
+    exit 0
+fi
+# The player's runtime folder, which root kept after su, holds folders that
+# root's killed games left there. The player swaps each with a link of their
+# own, to a file of root's, to a folder of root's that holds only a link, and
+# to a file that is not there, again and again, while root starts the game
+# again and again.
+attacked="$scratch/attacked"
+player_dir "$attacked" 0700
+outside="$scratch/outside"
+mkdir "$outside" "$outside/folder"
+echo "root's" >"$outside/file"
+chmod 0444 "$outside/file"
+ln -s "$prefix/$datadir/User.ini" "$outside/folder/User.ini"
+chmod 0555 "$outside/folder"
+targets=(file folder missing) stales=(tofile00 tofolder dangling)
+for i in "${!targets[@]}"; do
+    mkdir -m 0700 "$attacked/fifteen.${stales[$i]}"
+    ln -s "$prefix/$datadir/User.ini" "$attacked/fifteen.${stales[$i]}/User.ini"
+    ln -s "$outside/${targets[$i]}" "$attacked/link-$i"
+    chown -h "$player:$player" "$attacked/link-$i"
+done
+root_tmp="$scratch/root's tmp"
+mkdir -m 0700 "$root_tmp"
+# Every entry under $outside, with its owner, mode and what it holds.
+snapshot() {
+    find "$outside" -printf '%p %u %m %l\n' -type f -exec sha256sum {} + | sort
+}
+before=$(snapshot)
+cat >"$scratch/swap.py" <<'EOF'
+# Exchanges each pair of names in a folder, by renameat2(RENAME_EXCHANGE),
+# until a file appears; prints how many exchanges were made. A pair of which
+# one is gone is passed over.
+import ctypes
+import errno
+import os
+import sys
+
+libc = ctypes.CDLL(None, use_errno=True)
+AT_FDCWD, RENAME_EXCHANGE = -100, 2
+folder, stop, *names = sys.argv[1:]
+pairs = [(os.path.join(folder, a).encode(), os.path.join(folder, b).encode())
+         for a, b in zip(names[::2], names[1::2])]
+swaps = 0
+while not os.path.exists(stop):
+    for a, b in pairs:
+        if libc.renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0:
+            swaps += 1
+        elif ctypes.get_errno() != errno.ENOENT:
+            sys.exit(f"renameat2: {os.strerror(ctypes.get_errno())}")
+print(swaps)
+EOF
+names=()
+for i in "${!targets[@]}"; do names+=("fifteen.${stales[$i]}" "link-$i"); done
+"${as_player[@]}" /usr/bin/python3 "$scratch/swap.py" "$attacked" "$scratch/stop swapping" "${names[@]}" \
+    >"$scratch/swaps" 2>&1 &
+swapper=$!
+player_as=("${as_player[@]}")
+as_player=() xdg_runtime=$attacked tmpdir=$root_tmp
+folders=()
+for run in $(seq 20); do
+    launch
+    [ "$status" = 0 ] || fail "$case: start $run: exit status $status"$'\n'"$err"
+    [ "$(dirname "$(seen pwd)")" = "$root_tmp" ] ||
+        fail "$case: start $run played in $(seen pwd), not in $root_tmp"
+    folders+=("$(seen pwd)")
+done
+# Each watcher clears the stale folders before it removes its own.
+for folder in "${folders[@]}"; do gone "$folder" || fail "$case: $folder is still there after the game"; done
+touch "$scratch/stop swapping"
+wait "$swapper" || fail "$case: the swapping failed: $(cat "$scratch/swaps")"
+[ "$(cat "$scratch/swaps")" -gt 0 ] || fail "$case: nothing was swapped"
+after=$(snapshot)
+[ "$after" = "$before" ] || fail "$case: outside, before:"$'\n'"$before"$'\n'"after:"$'\n'"$after"
+as_player=("${player_as[@]}")
+echo "ok: $case ($(cat "$scratch/swaps") swaps)"
