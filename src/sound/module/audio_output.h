@@ -30,7 +30,11 @@ class AudioOutput {
     static constexpr int Rate = 44100;
     static constexpr int Channels = 2;
     static constexpr int BytesPerFrame = Channels * 2;
+    // The cues' buffer, and the music's where it shares their stream: a
+    // cue is heard a buffer after it is played. The music's stream of its
+    // own takes a long one, and wakes the game that much less often.
     static constexpr int BufferFrames = 1024;
+    static constexpr int MusicBufferFrames = 8192;
     static constexpr std::chrono::seconds RetryInterval{1};
     // How long an output may take to open, or to begin taking samples as a
     // sound server does when it wakes an idle sink. One that takes longer
