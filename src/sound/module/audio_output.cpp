@@ -18,10 +18,6 @@ constexpr int CueChannel = 0;
 // How often the output's thread asks SDL whether the open output is lost.
 constexpr std::chrono::milliseconds WatchInterval{100};
 
-// How long the cues' stream of their own stays open after the last cue, for
-// the next click to find it ready.
-constexpr std::chrono::seconds CueLinger{10};
-
 // Drivers of a sound server, which mixes the streams of its clients: there
 // the music has a stream of its own with a long buffer, which wakes the
 // game a few times a second, and the cues a short one, open only while they

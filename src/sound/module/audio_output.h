@@ -35,6 +35,10 @@ class AudioOutput {
     // own takes a long one, and wakes the game that much less often.
     static constexpr int BufferFrames = 1024;
     static constexpr int MusicBufferFrames = 8192;
+    // How long the cues' stream of their own stays open after the last cue,
+    // for the next click to find it ready: opening it costs a click on
+    // PipeWire a few milliseconds more than an open one.
+    static constexpr std::chrono::seconds CueLinger{30};
     static constexpr std::chrono::seconds RetryInterval{1};
     // How long an output may take to open, or to begin taking samples as a
     // sound server does when it wakes an idle sink. One that takes longer
