@@ -232,6 +232,7 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     bool Watched() const;
     bool CueStreamIdle() const;
     bool Unsettled() const;
+    void AwaitBlock();
     void Watch(std::unique_lock<std::mutex>& lock);
     OutputState OpenAnew(bool music, Streams& opened, bool& serverMixes);
     Streams Settle(Streams now, bool cue, bool music);
@@ -366,6 +367,7 @@ void AudioOutput::Device::Run() {
                 cues.clear();
             }
         }
+        if (settle && restartCue && after.cue) AwaitBlock();
         lock.lock();
         const auto now = std::chrono::steady_clock::now();
         if (fresh) {
@@ -410,6 +412,27 @@ bool AudioOutput::Device::Unsettled() const {
     return split && state == OutputState::Audible && !removed &&
            (musicWanted != (streams.music != 0) || (cueStreamWanted && !streams.cue) ||
             cueStreamStale);
+}
+
+// On the output's thread, the cues' stream opened afresh after a cue gave
+// up on it: waits until it takes samples, or the output is to close. SDL 2
+// waits for a hung server in the close of the stream; SDL 3 closes it at
+// once and opens the next on the same hung device, which takes none until
+// the server answers. Either way the output stays given up on until then.
+void AudioOutput::Device::AwaitBlock() {
+    CueChannelDone& done = CueDone();
+    std::unique_lock counts(done.mutex);
+    const unsigned long before = done.blocksMixed;
+    while (
+        !done.changed.wait_for(counts, WatchInterval, [&] { return done.blocksMixed != before; })) {
+        counts.unlock();
+        const bool ending = [&] {
+            std::lock_guard lock(mutex);
+            return quitting;
+        }();
+        counts.lock();
+        if (ending) return;
+    }
 }
 
 // Under the lock, on the output's thread, while no renewal is asked for.
