@@ -589,7 +589,8 @@ void AudioOutput::PlayAndWait(const std::function<ChunkPtr()>& load) {
     struct Release {
         Device& device;
         ~Release() { device.ReleaseCueStream(); }
-    } const release{device};
+    };
+    const Release release = {device};
     {
         // SDL_mixer loads a chunk in the format of the open device, and
         // plays and frees it under the device's lock: all three happen
