@@ -1,9 +1,11 @@
 // The game's one audio output, shared by the cues and the music: SDL audio at
 // 44100 Hz, stereo, signed 16-bit, with SDL_mixer mixing the cue channel over
-// the music hook. Nothing is opened until something is to be played, so a
-// game with music off opens no audio device at start-up. The music opens it
-// from a thread of its own, the cues from the game's: every call is safe
-// from any thread.
+// the music hook. On a sound server, which mixes the streams of its clients,
+// the music has a stream of its own with a long buffer instead, and the cues'
+// short one is open only while they play and CueLinger after. Nothing is
+// opened until something is to be played, so a game with music off opens no
+// audio device at start-up. The music opens it from a thread of its own, the
+// cues from the game's: every call is safe from any thread.
 //
 // A sound server that hangs keeps its socket open and answers nothing, and
 // SDL then blocks in every call that waits for it: an open, a close, the
@@ -69,7 +71,8 @@ class AudioOutput {
     bool Audible() const;
 
     // Loads a cue with `load` and plays it on the cue channel, if the output
-    // can be heard now, and returns when it has been heard to its end. The
+    // can be heard now, and returns when it has been heard to its end; a
+    // closed cues' stream is opened first, waited for at most StartLimit. The
     // chunk is loaded, played and freed while the output stays open: no
     // close or open of it runs meanwhile. The wait is bounded by the chunk's
     // length plus half a second from the moment the output takes its first
@@ -79,10 +82,11 @@ class AudioOutput {
     // background.
     void PlayAndWait(const std::function<ChunkPtr()>& load);
 
-    // Installs the music hook (null to remove it), now and on every reopen.
-    // Once removal returns, the old hook is neither running nor called
-    // again. It waits for nothing of SDL's, so it is safe on a stalled
-    // server too.
+    // Installs the music hook (null to remove it), now and on every reopen;
+    // on a sound server the output's thread opens the music's stream for
+    // it, or closes it. Once removal returns, the old hook is neither
+    // running nor called again. It waits for nothing of SDL's, so it is safe
+    // on a stalled server too.
     void HookMusic(void (*hook)(void*, Uint8*, int), void* data);
 
   private:
