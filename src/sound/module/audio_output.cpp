@@ -338,7 +338,8 @@ void AudioOutput::Device::Run() {
         const bool fresh = quitting || afresh || !open;
         afresh = false;
         const bool settle = !fresh && split && state == OutputState::Audible;
-        const bool wantCue = cueStreamWanted || (streams.cue && !CueStreamIdle());
+        const bool cueAsked = cueStreamWanted;
+        const bool wantCue = cueAsked || (streams.cue && !CueStreamIdle());
         const bool wantMusic = musicWanted;
         const bool restartCue = cueStreamStale;
         cueStreamStale = false;
@@ -382,7 +383,9 @@ void AudioOutput::Device::Run() {
         }
         streams = after;
         if (after.failed) removed = true;
-        cueStreamWanted = false;
+        // A cue that asked for its stream meanwhile is served by the next
+        // work, unless the stream is open already.
+        if (cueAsked || streams.cue) cueStreamWanted = false;
         // Asked for while this work was under way.
         renewing = afresh || Unsettled();
         changed.notify_all();
