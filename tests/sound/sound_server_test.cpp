@@ -189,17 +189,21 @@ class Recorder {
                   "--rate=" + std::to_string(test::Rate), "--channels=2", "--latency-msec=20"},
                  file) {}
 
-    // Waits until the recording keeps pace with the clock. A sink that has
-    // just started renders its first two seconds at once, and only then
-    // follows the short latency this recorder asks for.
-    bool Live() const {
+    // Waits until the recording keeps pace with the clock; what it holds
+    // from then on is the recording. A sink that has just started renders
+    // its first two seconds at once, and one woken from a hang the time it
+    // hung, and only then follows the short latency this recorder asks for.
+    bool Live() {
         constexpr std::uintmax_t tenthOfASecond = test::Rate / 10 * 4;
         std::uintmax_t last = 0;
         for (int tries = 0; tries < 50 && parec_.Running(); ++tries) {
             std::this_thread::sleep_for(200ms);
             std::error_code error;
             const std::uintmax_t size = fs::file_size(file_, error);
-            if (!error && last > 0 && size >= last + tenthOfASecond) return true;
+            if (!error && last > 0 && size >= last + tenthOfASecond) {
+                from_ = static_cast<std::streamoff>(size / 4 * 4);
+                return true;
+            }
             if (!error) last = size;
         }
         return false;
@@ -211,6 +215,7 @@ class Recorder {
     // What has been recorded until now.
     std::vector<std::int16_t> SoFar() const {
         std::ifstream in(file_, std::ios::binary);
+        in.seekg(from_);
         std::vector<std::int16_t> samples;
         std::int16_t sample = 0;
         while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
@@ -221,6 +226,7 @@ class Recorder {
   private:
     fs::path file_;
     Child parec_;
+    std::streamoff from_ = 0;
 };
 
 constexpr double CueFrequency = 1000.0;

@@ -18,6 +18,16 @@ constexpr int CueChannel = 0;
 // How often the output's thread asks SDL whether the open output is lost.
 constexpr std::chrono::milliseconds WatchInterval{100};
 
+// Drivers of a sound server, which mixes the streams of its clients: there
+// the music has a stream of its own with a long buffer, which wakes the
+// game a few times a second, and the cues a short one, open only while they
+// play, so that a cue is heard at once. Elsewhere (a sound card of its own,
+// SDL's disk and dummy drivers) one stream carries both, on the short buffer.
+bool MixesStreams(const char* driver) {
+    return driver &&
+           (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0);
+}
+
 // SDL_mixer reports a finished channel, and each block it has mixed,
 // through plain functions on the audio thread; the waiting cue watches
 // these counts.
@@ -55,12 +65,28 @@ void OnBlockMixed(void*, Uint8*, int) {
     done.changed.notify_all();
 }
 
+// No format changes allowed: SDL converts for the device, and both the
+// music hook and the built-in cue can rely on this one format.
+bool OpenCueStream() {
+    if (Mix_OpenAudioDevice(AudioOutput::Rate, AUDIO_S16SYS, AudioOutput::Channels,
+                            AudioOutput::BufferFrames, nullptr, 0) != 0)
+        return false;
+    Mix_ChannelFinished(OnChannelFinished);
+    Mix_SetPostMix(OnBlockMixed, nullptr);
+    return true;
+}
+
+void CloseCueStream() {
+    Mix_HaltChannel(-1);
+    Mix_ChannelFinished(nullptr);
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_CloseAudio();
+}
+
 bool TryOpen() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    // No format changes allowed: SDL converts for the device, and both the
-    // music hook and the built-in cue can rely on this one format.
-    if (Mix_OpenAudioDevice(AudioOutput::Rate, AUDIO_S16SYS, AudioOutput::Channels,
-                            AudioOutput::BufferFrames, nullptr, 0) != 0) {
+    if (!OpenCueStream()) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -134,15 +160,28 @@ GivingUpLock& SdlAudio() {
 // Silent: the dummy is the driver this process was told to use.
 enum class OutputState { Closed, Audible, Standby, Silent };
 
+// The streams the output has open: the cues' (SDL_mixer's device) and the
+// music's own, or none for the music when the cues' stream carries it.
+struct Streams {
+    bool cue = false;
+    SDL_AudioDeviceID music = 0;
+    // One that was to open did not.
+    bool failed = false;
+};
+
 struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     // All below but the hook, under `mutex`.
     std::mutex mutex;
     std::condition_variable changed;
     OutputState state = OutputState::Closed;
     std::chrono::steady_clock::time_point standbySince;
-    // The output's thread is closing the device and opening it afresh.
-    // Until it has, SDL's audio is that thread's alone.
+    // The output's thread is at work in SDL: opening the output afresh, or
+    // opening or closing one of its streams. Until it is done, SDL's audio
+    // is that thread's alone.
     bool renewing = false;
+    // That work is to close the output and open it afresh, not only to
+    // open or close a stream.
+    bool afresh = false;
     // A caller has waited StartLimit for the renewal: the rest do not wait,
     // nor for the retries of a standby output that follow it, until one of
     // them brings an output back.
@@ -150,32 +189,62 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     bool quitting = false;
     // The output's thread has closed the device for good.
     bool ended = false;
-    // SDL has told the output's thread that the open output is lost.
+    // SDL has told the output's thread that the open output is lost, or a
+    // stream of it did not open.
     bool removed = false;
+    // The open output is a sound server's (MixesStreams): the music has a
+    // stream of its own while it is hooked, and the cues' stream is closed
+    // once CueLinger has passed without a cue.
+    bool split = false;
+    Streams streams;
+    // A cue waits for the cues' stream to open.
+    bool cueStreamWanted = false;
+    // A cue gave up on the cues' stream of their own: it is to be closed
+    // and opened afresh.
+    bool cueStreamStale = false;
+    // A music hook is installed.
+    bool musicWanted = false;
+    // Cues between their stream's open and their end, and when the last
+    // one ended.
+    int cuesPlaying = 0;
+    std::chrono::steady_clock::time_point lastCue;
     // Cues played into an output given up on, or heard while a renewal was
     // under way: freed by the output's thread once the device that may still
     // read them is closed.
     std::vector<ChunkPtr> leftCues;
     std::thread thread;
 
-    // The music hook, called through Music, SDL_mixer's own hook while the
-    // device is open: swapping it then needs no call into SDL.
+    // The music hook, called through Music from SDL_mixer's own hook or the
+    // music's stream while one is open: swapping it then needs no call into
+    // SDL.
     std::mutex hookMutex;
     void (*hook)(void*, Uint8*, int) = nullptr;
     void* hookData = nullptr;
 
-    void Renew();
+    void Renew(bool fresh);
     void Await(std::unique_lock<std::mutex>& lock);
     void Leave(ChunkPtr cue);
     void Free(ChunkPtr cue);
+    bool TakeCueStream();
+    void ReleaseCueStream();
+    bool CueStreamReady();
     void Run();
+    bool Watched() const;
+    bool CueStreamIdle() const;
+    bool Unsettled() const;
+    void AwaitBlock();
     void Watch(std::unique_lock<std::mutex>& lock);
-    OutputState OpenAnew();
+    OutputState OpenAnew(bool music, Streams& opened, bool& serverMixes);
+    Streams Settle(Streams now, bool cue, bool music);
+    SDL_AudioDeviceID OpenMusicStream();
     static void Music(void* data, Uint8* stream, int bytes);
+    static void MusicStream(void* data, Uint8* stream, int bytes);
 };
 
-// Under the lock, with no renewal under way.
-void AudioOutput::Device::Renew() {
+// Under the lock. A renewal under way takes on what is asked now once it is
+// done.
+void AudioOutput::Device::Renew(bool fresh) {
+    afresh = afresh || fresh;
     renewing = true;
     if (!thread.joinable()) thread = std::thread([device = shared_from_this()] { device->Run(); });
     changed.notify_all();
@@ -189,10 +258,15 @@ void AudioOutput::Device::Await(std::unique_lock<std::mutex>& lock) {
 }
 
 // Under the lock: the output's thread frees `cue` after its next close.
+// A server's output closes the cues' stream and opens it afresh, and the
+// music's stream goes on once the server answers; a server that is gone
+// tells of its loss, and the next open renews the whole output.
 void AudioOutput::Device::Leave(ChunkPtr cue) {
     leftCues.push_back(std::move(cue));
     givenUp = true;
-    if (!renewing) Renew();
+    const bool cueOnly = split && state == OutputState::Audible;
+    cueStreamStale = cueStreamStale || cueOnly;
+    Renew(!cueOnly);
 }
 
 // Frees a cue that has been played, under SdlAudio(). One that a renewal
@@ -213,17 +287,46 @@ void AudioOutput::Device::Free(ChunkPtr cue) {
     leftCues.push_back(std::move(cue));
 }
 
-// The output's thread: every open and close of the device happens here, so
-// that a server that does not answer holds only this thread. While the
-// output is heard it also watches for its loss.
+// Has the cues' stream opened, if it is closed, and keeps it open until
+// ReleaseCueStream. False, and nothing to release, when it is not open in
+// time.
+bool AudioOutput::Device::TakeCueStream() {
+    std::unique_lock lock(mutex);
+    if (split && state == OutputState::Audible && !removed && !streams.cue) {
+        cueStreamWanted = true;
+        if (!renewing) Renew(false);
+    }
+    Await(lock);
+    if (renewing || state != OutputState::Audible || !streams.cue) return false;
+    ++cuesPlaying;
+    return true;
+}
+
+void AudioOutput::Device::ReleaseCueStream() {
+    std::lock_guard lock(mutex);
+    --cuesPlaying;
+    lastCue = std::chrono::steady_clock::now();
+}
+
+// True when a cue can be played now, under SdlAudio().
+bool AudioOutput::Device::CueStreamReady() {
+    std::lock_guard lock(mutex);
+    return !renewing && state == OutputState::Audible && streams.cue;
+}
+
+// The output's thread: every open and close of the device and its streams
+// happens here, so that a server that does not answer holds only this
+// thread. While the output is heard it also watches for its loss, and
+// closes the cues' stream of their own once they have fallen silent.
 void AudioOutput::Device::Run() {
     std::unique_lock lock(mutex);
     const auto asked = [&] { return renewing || quitting; };
     for (;;) {
-        if (state == OutputState::Audible && !removed) {
+        if (Watched()) {
             if (!changed.wait_for(lock, WatchInterval, asked)) {
                 Watch(lock);
-                continue;
+                if (removed || !CueStreamIdle()) continue;
+                renewing = true;
             }
         } else {
             changed.wait(lock, asked);
@@ -232,29 +335,59 @@ void AudioOutput::Device::Run() {
         // Cues left to this thread are freed under SdlAudio() before it ends.
         if (quitting && !open && leftCues.empty()) break;
         const bool reopen = !quitting;
+        const bool fresh = quitting || afresh || !open;
+        afresh = false;
+        const bool settle = !fresh && split && state == OutputState::Audible;
+        const bool cueAsked = cueStreamWanted;
+        const bool wantCue = cueAsked || (streams.cue && !CueStreamIdle());
+        const bool wantMusic = musicWanted;
+        const bool restartCue = cueStreamStale;
+        cueStreamStale = false;
+        const Streams before = streams;
         std::vector<ChunkPtr> cues = std::move(leftCues);
         leftCues.clear();
         lock.unlock();
         OutputState opened = OutputState::Closed;
+        Streams after = before;
+        bool serverMixes = false;
         {
             std::lock_guard sdl(SdlAudio());
-            if (open) {
-                Mix_HaltChannel(-1);
-                Mix_ChannelFinished(nullptr);
-                Mix_SetPostMix(nullptr, nullptr);
-                Mix_HookMusic(nullptr, nullptr);
-                Mix_CloseAudio();
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            if (fresh) {
+                if (before.music != 0) SDL_CloseAudioDevice(before.music);
+                if (before.cue) CloseCueStream();
+                if (open) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                after = {};
+                cues.clear();
+                if (reopen) opened = OpenAnew(wantMusic, after, serverMixes);
+            } else {
+                if (settle && restartCue && after.cue) {
+                    CloseCueStream();
+                    after.cue = false;
+                }
+                if (settle) after = Settle(after, wantCue || restartCue, wantMusic);
+                cues.clear();
             }
-            cues.clear();
-            if (reopen) opened = OpenAnew();
         }
+        if (settle && restartCue && after.cue) AwaitBlock();
         lock.lock();
-        state = opened;
-        standbySince = std::chrono::steady_clock::now();
-        renewing = false;
-        removed = false;
-        if (opened != OutputState::Standby) givenUp = false;
+        const auto now = std::chrono::steady_clock::now();
+        if (fresh) {
+            state = opened;
+            split = serverMixes;
+            standbySince = now;
+            lastCue = now;
+            removed = false;
+            if (opened != OutputState::Standby) givenUp = false;
+        } else if (!after.failed) {
+            givenUp = false;
+        }
+        streams = after;
+        if (after.failed) removed = true;
+        // A cue that asked for its stream meanwhile is served by the next
+        // work, unless the stream is open already.
+        if (cueAsked || streams.cue) cueStreamWanted = false;
+        // Asked for while this work was under way.
+        renewing = afresh || Unsettled();
         changed.notify_all();
     }
     // SDL keeps per-thread data (its error text) for every thread that
@@ -262,6 +395,47 @@ void AudioOutput::Device::Run() {
     SDL_TLSCleanup();
     ended = true;
     changed.notify_all();
+}
+
+// Under the lock: an output heard through a stream open now.
+bool AudioOutput::Device::Watched() const {
+    return state == OutputState::Audible && !removed && (streams.cue || streams.music != 0);
+}
+
+// Under the lock: the cues' stream of their own, open, with no cue for
+// CueLinger.
+bool AudioOutput::Device::CueStreamIdle() const {
+    return split && streams.cue && cuesPlaying == 0 && !cueStreamWanted &&
+           std::chrono::steady_clock::now() - lastCue >= CueLinger;
+}
+
+// Under the lock: a server's output whose streams are not yet those asked
+// for.
+bool AudioOutput::Device::Unsettled() const {
+    return split && state == OutputState::Audible && !removed &&
+           (musicWanted != (streams.music != 0) || (cueStreamWanted && !streams.cue) ||
+            cueStreamStale);
+}
+
+// On the output's thread, the cues' stream opened afresh after a cue gave
+// up on it: waits until it takes samples, or the output is to close. SDL 2
+// waits for a hung server in the close of the stream; SDL 3 closes it at
+// once and opens the next on the same hung device, which takes none until
+// the server answers. Either way the output stays given up on until then.
+void AudioOutput::Device::AwaitBlock() {
+    CueChannelDone& done = CueDone();
+    std::unique_lock counts(done.mutex);
+    const unsigned long before = done.blocksMixed;
+    while (
+        !done.changed.wait_for(counts, WatchInterval, [&] { return done.blocksMixed != before; })) {
+        counts.unlock();
+        const bool ending = [&] {
+            std::lock_guard lock(mutex);
+            return quitting;
+        }();
+        counts.lock();
+        if (ending) return;
+    }
 }
 
 // Under the lock, on the output's thread, while no renewal is asked for.
@@ -279,27 +453,66 @@ void AudioOutput::Device::Watch(std::unique_lock<std::mutex>& lock) {
     if (lost) removed = true;
 }
 
-OutputState AudioOutput::Device::OpenAnew() {
+// Opens SDL's audio with the cues' stream, and the music's own where the
+// driver is a server's and `music` asks for it.
+OutputState AudioOutput::Device::OpenAnew(bool music, Streams& opened, bool& serverMixes) {
     // SDL would otherwise turn SIGINT and SIGTERM into a quit event that
     // nobody reads, and the game would ignore kill and Ctrl+C.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A wave file cut short is refused rather than played in part.
     SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
-    OutputState opened = OutputState::Closed;
+    OutputState result = OutputState::Closed;
     if (TryOpen()) {
         const char* driver = SDL_GetCurrentAudioDriver();
-        opened = driver && std::strcmp(driver, "dummy") == 0 ? OutputState::Silent
+        result = driver && std::strcmp(driver, "dummy") == 0 ? OutputState::Silent
                                                              : OutputState::Audible;
+        serverMixes = MixesStreams(driver);
     } else {
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        if (TryOpen()) opened = OutputState::Standby;
+        if (TryOpen()) result = OutputState::Standby;
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     }
-    if (opened == OutputState::Closed) return opened;
-    Mix_ChannelFinished(OnChannelFinished);
-    Mix_SetPostMix(OnBlockMixed, nullptr);
-    Mix_HookMusic(&Device::Music, this);
-    return opened;
+    if (result == OutputState::Closed) return result;
+    opened.cue = true;
+    if (!serverMixes)
+        Mix_HookMusic(&Device::Music, this);
+    else if (music)
+        opened = Settle(opened, true, true);
+    return result;
+}
+
+// Opens and closes the streams of a server's output as asked.
+Streams AudioOutput::Device::Settle(Streams now, bool cue, bool music) {
+    if (now.music != 0 && !music) {
+        SDL_CloseAudioDevice(now.music);
+        now.music = 0;
+    }
+    if (now.cue && !cue) {
+        CloseCueStream();
+        now.cue = false;
+    }
+    if (!now.cue && cue) {
+        now.cue = OpenCueStream();
+        now.failed = now.failed || !now.cue;
+    }
+    if (now.music == 0 && music) {
+        now.music = OpenMusicStream();
+        now.failed = now.failed || now.music == 0;
+    }
+    return now;
+}
+
+SDL_AudioDeviceID AudioOutput::Device::OpenMusicStream() {
+    SDL_AudioSpec wanted = {};
+    wanted.freq = Rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = Channels;
+    wanted.samples = MusicBufferFrames;
+    wanted.callback = &Device::MusicStream;
+    wanted.userdata = this;
+    const SDL_AudioDeviceID stream = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (stream != 0) SDL_PauseAudioDevice(stream, 0);
+    return stream;
 }
 
 void AudioOutput::Device::Music(void* data, Uint8* stream, int bytes) {
@@ -307,6 +520,13 @@ void AudioOutput::Device::Music(void* data, Uint8* stream, int bytes) {
     std::lock_guard lock(device->hookMutex);
     // SDL_mixer hands the hook a block of silence to mix into.
     if (device->hook) device->hook(device->hookData, stream, bytes);
+}
+
+// SDL hands its callback whatever the buffer held: the hook, as under
+// SDL_mixer, gets silence to mix into.
+void AudioOutput::Device::MusicStream(void* data, Uint8* stream, int bytes) {
+    std::memset(stream, 0, static_cast<std::size_t>(bytes));
+    Music(data, stream, bytes);
 }
 
 std::shared_ptr<AudioOutput> AudioOutput::Shared() {
@@ -351,7 +571,7 @@ bool AudioOutput::Open() {
                            std::chrono::steady_clock::now() - device.standbySince >= RetryInterval;
         if (device.state == OutputState::Closed || retry ||
             (device.state == OutputState::Audible && device.removed))
-            device.Renew();
+            device.Renew(true);
     }
     device.Await(lock);
     return device.renewing || device.state != OutputState::Closed;
@@ -368,14 +588,19 @@ void AudioOutput::PlayAndWait(const std::function<ChunkPtr()>& load) {
     ChunkPtr chunk;
     unsigned long finishedBefore = 0;
     unsigned long mixedBefore = 0;
-    if (!Audible()) return;
+    if (!Audible() || !device.TakeCueStream()) return;
+    struct Release {
+        Device& device;
+        ~Release() { device.ReleaseCueStream(); }
+    };
+    const Release release = {device};
     {
         // SDL_mixer loads a chunk in the format of the open device, and
         // plays and frees it under the device's lock: all three happen
         // between an open and a close. A renewal begun since the check
         // above holds the cue no longer than an open may take.
         const std::unique_lock sdl(SdlAudio(), StartLimit);
-        if (!sdl.owns_lock() || !Audible()) return;
+        if (!sdl.owns_lock() || !device.CueStreamReady()) return;
         chunk = load();
         if (!chunk) return;
         {
@@ -415,9 +640,17 @@ void AudioOutput::PlayAndWait(const std::function<ChunkPtr()>& load) {
 }
 
 void AudioOutput::HookMusic(void (*hook)(void*, Uint8*, int), void* data) {
-    std::lock_guard lock(device_->hookMutex);
-    device_->hook = hook;
-    device_->hookData = data;
+    Device& device = *device_;
+    {
+        std::lock_guard lock(device.hookMutex);
+        device.hook = hook;
+        device.hookData = data;
+    }
+    // A server's output opens the music's stream, or closes it, on its
+    // thread.
+    std::lock_guard lock(device.mutex);
+    device.musicWanted = hook != nullptr;
+    if (!device.renewing && device.Unsettled()) device.Renew(false);
 }
 
 } // namespace fifteen

@@ -1,9 +1,11 @@
 // The game's one audio output, shared by the cues and the music: SDL audio at
 // 44100 Hz, stereo, signed 16-bit, with SDL_mixer mixing the cue channel over
-// the music hook. Nothing is opened until something is to be played, so a
-// game with music off opens no audio device at start-up. The music opens it
-// from a thread of its own, the cues from the game's: every call is safe
-// from any thread.
+// the music hook. On a sound server, which mixes the streams of its clients,
+// the music has a stream of its own with a long buffer instead, and the cues'
+// short one is open only while they play and CueLinger after. Nothing is
+// opened until something is to be played, so a game with music off opens no
+// audio device at start-up. The music opens it from a thread of its own, the
+// cues from the game's: every call is safe from any thread.
 //
 // A sound server that hangs keeps its socket open and answers nothing, and
 // SDL then blocks in every call that waits for it: an open, a close, the
@@ -30,7 +32,15 @@ class AudioOutput {
     static constexpr int Rate = 44100;
     static constexpr int Channels = 2;
     static constexpr int BytesPerFrame = Channels * 2;
+    // The cues' buffer, and the music's where it shares their stream: a
+    // cue is heard a buffer after it is played. The music's stream of its
+    // own takes a long one, and wakes the game that much less often.
     static constexpr int BufferFrames = 1024;
+    static constexpr int MusicBufferFrames = 8192;
+    // How long the cues' stream of their own stays open after the last cue,
+    // for the next click to find it ready: opening it costs a click on
+    // PipeWire a few milliseconds more than an open one.
+    static constexpr std::chrono::seconds CueLinger{30};
     static constexpr std::chrono::seconds RetryInterval{1};
     // How long an output may take to open, or to begin taking samples as a
     // sound server does when it wakes an idle sink. One that takes longer
@@ -61,7 +71,8 @@ class AudioOutput {
     bool Audible() const;
 
     // Loads a cue with `load` and plays it on the cue channel, if the output
-    // can be heard now, and returns when it has been heard to its end. The
+    // can be heard now, and returns when it has been heard to its end; a
+    // closed cues' stream is opened first, waited for at most StartLimit. The
     // chunk is loaded, played and freed while the output stays open: no
     // close or open of it runs meanwhile. The wait is bounded by the chunk's
     // length plus half a second from the moment the output takes its first
@@ -71,10 +82,11 @@ class AudioOutput {
     // background.
     void PlayAndWait(const std::function<ChunkPtr()>& load);
 
-    // Installs the music hook (null to remove it), now and on every reopen.
-    // Once removal returns, the old hook is neither running nor called
-    // again. It waits for nothing of SDL's, so it is safe on a stalled
-    // server too.
+    // Installs the music hook (null to remove it), now and on every reopen;
+    // on a sound server the output's thread opens the music's stream for
+    // it, or closes it. Once removal returns, the old hook is neither
+    // running nor called again. It waits for nothing of SDL's, so it is safe
+    // on a stalled server too.
     void HookMusic(void (*hook)(void*, Uint8*, int), void* data);
 
   private:
