@@ -18,9 +18,10 @@
 //             than the cues' stream stays open, as a player thinks
 #include "scratch_dir.h"
 #include "sound/module/audio_output.h"
-#include "sound/module/sound.h"
+#include "sound/module/wave_cues.h"
 #include "sound/program/sound_files.h"
 #include "support/fixtures.h"
+#include "support/in_place_music.h"
 #include "support/scratch_audio.h"
 
 #include <algorithm>
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
 
     const Recording recording(argv[1]);
     fifteen::WaveCues cues;
-    fifteen::MediaPlayer music;
+    fifteen::test::InPlaceMusic music;
     music.Open(fifteen::MusicFile);
     music.Play();
     // The music is heard and the first cue has opened what it needs.
