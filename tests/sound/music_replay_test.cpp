@@ -9,11 +9,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <optional>
 #include <ostream>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' own count of their heap (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace fifteen {
 namespace {
@@ -38,18 +44,15 @@ std::optional<std::size_t> PlayedAgain(const std::vector<std::int16_t>& samples,
 // waited for it are silent.
 constexpr std::size_t SecondPlayWithin = 2 * test::Rate;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer hands the heap out from an allocator of its own, which
-// mallinfo2 does not see.
-constexpr bool HeapSeen = false;
-#else
-constexpr bool HeapSeen = true;
-#endif
-
-// The heap the allocator has handed out, in bytes.
+// The heap handed out, in bytes. A sanitizer hands it out from an allocator
+// of its own, which mallinfo2 does not see, and counts it itself.
 std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 struct PassCase {
@@ -91,11 +94,9 @@ TEST_P(KeptPass, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
         const std::size_t replaying = HeapInUse();
         // The synthesizer with its soundfont is most of what the music
         // took; the kept pass is a fraction of it.
-        if (HeapSeen) {
-            EXPECT_LT(replaying - unopened, (started - unopened) * 2 / 3)
-                << "the synthesizer was not released: " << unopened << " bytes before the open, "
-                << started << " once started, " << replaying << " while the kept pass plays";
-        }
+        EXPECT_LT(replaying - unopened, (started - unopened) * 2 / 3)
+            << "the synthesizer was not released: " << unopened << " bytes before the open, "
+            << started << " once started, " << replaying << " while the kept pass plays";
         ASSERT_TRUE(ended.WaitFor(3, 30s));
     }
     const auto recording = scratch.Recording();

@@ -206,9 +206,11 @@ void SynthMusic::StartKeeping() {
         const auto frames = static_cast<std::size_t>((std::max(length, 1000.0) + PassSlackMs) *
                                                      AudioOutput::Rate / 1000);
         encoder_ = std::make_unique<PassEncoder>(frames);
-        keeper_ = std::jthread([this](const std::stop_token& stop) { Keep(stop); });
+        // Set before the keeper starts, which reads it under the lock.
         encoderAt_ = Encoder::Ready;
+        keeper_ = std::jthread([this](const std::stop_token& stop) { Keep(stop); });
     } catch (...) {
+        encoderAt_ = Encoder::None;
         encoder_.reset();
     }
 }

@@ -35,7 +35,7 @@ using StartMusic = std::function<std::unique_ptr<StartedMusic>(
 // leaves that to the next one made outside it); the player is then closed.
 // A started music that cannot go on is a failure of the same kind: its play
 // ends, and the next Play raises the cause.
-class DeferredStartMusic : public MusicPlayer {
+class DeferredStartMusic final : public MusicPlayer {
   public:
     DeferredStartMusic(std::vector<std::string> soundfonts, StartMusic start);
     // Stops the music; waits for a start under way, and sends nothing once

@@ -9,6 +9,7 @@
 #include "sound/program/deferred_start_music.h"
 #include "sound/program/sound_files.h"
 
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -16,13 +17,28 @@
 
 namespace fifteen::test {
 
-class InPlaceMusic final : public DeferredStartMusic {
+// It holds the player rather than derives from it: a notification that
+// calls the player back, on the audio thread, then never meets it half
+// destroyed, since the held player stops its threads before this one's own
+// destruction begins.
+class InPlaceMusic final : public MusicPlayer {
   public:
     explicit InPlaceMusic(std::vector<std::string> soundfonts = DefaultSoundfonts())
-        : DeferredStartMusic(std::move(soundfonts),
-                             [](const std::stop_token&, CheckedMusic music, PlayEnded ended) {
-                                 return StartMusicInPlace(std::move(music), std::move(ended));
-                             }) {}
+        : music_(std::move(soundfonts),
+                 [](const std::stop_token&, CheckedMusic music, PlayEnded ended) {
+                     return StartMusicInPlace(std::move(music), std::move(ended));
+                 }) {}
+
+    void Open(const std::string& fileName) override { music_.Open(fileName); }
+    void SetTimeFormatMilliseconds() override { music_.SetTimeFormatMilliseconds(); }
+    void SetStartPosition(int milliseconds) override { music_.SetStartPosition(milliseconds); }
+    void Play() override { music_.Play(); }
+    void SetOnNotify(std::function<void()> notify) override {
+        music_.SetOnNotify(std::move(notify));
+    }
+
+  private:
+    DeferredStartMusic music_;
 };
 
 } // namespace fifteen::test
