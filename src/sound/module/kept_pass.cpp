@@ -15,8 +15,18 @@ constexpr std::size_t Channels = 2;
 // The output's rate, only named in the stream's header: nothing here plays
 // the samples.
 constexpr unsigned Rate = 44100;
-// The samples of one FLAC block, as level 0 encodes it. Fixed, so that the
-// decoder's buffer is set up once for every block it decodes.
+// libFLAC's level 5: its linear prediction packs a pass 4 to 10 % smaller
+// than level 0's fixed predictors (44 % of the decoded samples for the
+// game's piece, 48.7 % at level 0), for about 1.2 ms of processor time a
+// second of music on the audio thread instead of 0.7, next to the
+// synthesizer's 8 to 30; decoding costs 0.5 ms a second instead of 0.4.
+// Level 8 packs a few tenths of a percent more for three times level 5's
+// encoding (fifteen_bench_kept_pass).
+constexpr unsigned Level = 5;
+// The samples of one FLAC block: level 0's own size, which packs at level 5
+// within half a percent of its own 4096, with less than half the encoder's
+// memory. Fixed, so that the decoder's buffer is set up once for every block
+// it decodes.
 constexpr unsigned BlockFrames = 1152;
 // A block that does not pack is stored as it is, a few bytes of headers
 // beside it: this much more than the samples themselves holds any pass.
@@ -155,7 +165,7 @@ bool PassEncoder::Start() {
     return FLAC__stream_encoder_set_channels(encoder_, Channels) &&
            FLAC__stream_encoder_set_bits_per_sample(encoder_, 16) &&
            FLAC__stream_encoder_set_sample_rate(encoder_, Rate) &&
-           FLAC__stream_encoder_set_compression_level(encoder_, 0) &&
+           FLAC__stream_encoder_set_compression_level(encoder_, Level) &&
            FLAC__stream_encoder_set_blocksize(encoder_, BlockFrames) &&
            FLAC__stream_encoder_init_stream(encoder_, &Write, &SeekWritten, &TellWritten, nullptr,
                                             &bytes_) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
