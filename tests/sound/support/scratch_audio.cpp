@@ -49,10 +49,14 @@ SineFit FitSine(const std::vector<std::int16_t>& samples, std::size_t fromFrame,
 ScratchAudio::ScratchAudio(bool realTime) {
     if (const char* driver = std::getenv("SDL_AUDIODRIVER")) driver_ = driver;
     setenv("SDL_DISKAUDIOFILE", RecordingPath(Path()).c_str(), 1);
-    if (realTime)
+    // SDL 3, under the SDL 2 name, knows no delay but a time scale.
+    if (realTime) {
         unsetenv("SDL_DISKAUDIODELAY");
-    else
+        unsetenv("SDL_AUDIO_DISK_TIMESCALE");
+    } else {
         setenv("SDL_DISKAUDIODELAY", "0", 1);
+        setenv("SDL_AUDIO_DISK_TIMESCALE", "0", 1);
+    }
 }
 
 ScratchAudio::~ScratchAudio() {
