@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <optional>
@@ -75,8 +76,11 @@ TEST_P(KeptPass, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
     scratch.Write(MusicFile, test::SimplePiece(GetParam().notes, 9.0 + PassSeconds));
     test::Notifications ended;
     const std::size_t unopened = HeapInUse();
+    // Read on the start thread, which made the synthesizer: a sanitizer's
+    // count misses, for a moment, what a thread that is ending handed out.
+    std::promise<std::size_t> startedHeap;
     {
-        test::InPlaceMusic player;
+        test::InPlaceMusic player(DefaultSoundfonts(), [&] { startedHeap.set_value(HeapInUse()); });
         // As the game does, but without a gap: the next pass starts with the
         // block after the end.
         player.SetOnNotify([&, count = ended.Callback()] {
@@ -85,9 +89,9 @@ TEST_P(KeptPass, TheSecondPassIsTheFirstAgainAndTheSynthesizerIsReleased) {
             player.Play();
         });
         player.Open(MusicFile);
-        // The output opens once the synthesizer has started.
-        ASSERT_TRUE(scratch.WaitForFrames(test::Rate));
-        const std::size_t started = HeapInUse();
+        auto startedRead = startedHeap.get_future();
+        ASSERT_EQ(startedRead.wait_for(30s), std::future_status::ready);
+        const std::size_t started = startedRead.get();
         player.SetStartPosition(MusicLoopStartMs);
         player.Play();
         ASSERT_TRUE(ended.WaitFor(2, 30s));

@@ -23,10 +23,16 @@ namespace fifteen::test {
 // destruction begins.
 class InPlaceMusic final : public MusicPlayer {
   public:
-    explicit InPlaceMusic(std::vector<std::string> soundfonts = DefaultSoundfonts())
+    // `started`, when given, is called on the start thread once the music
+    // has started there, before that thread ends.
+    explicit InPlaceMusic(std::vector<std::string> soundfonts = DefaultSoundfonts(),
+                          std::function<void()> started = {})
         : music_(std::move(soundfonts),
-                 [](const std::stop_token&, CheckedMusic music, PlayEnded ended) {
-                     return StartMusicInPlace(std::move(music), std::move(ended));
+                 [started = std::move(started)](const std::stop_token&, CheckedMusic checked,
+                                                PlayEnded ended) {
+                     auto music = StartMusicInPlace(std::move(checked), std::move(ended));
+                     if (started && music) started();
+                     return music;
                  }) {}
 
     void Open(const std::string& fileName) override { music_.Open(fileName); }
