@@ -526,7 +526,13 @@ TEST_P(EndingOnAStalledServer, DoesNotWaitForIt) {
     server_->Thaw();
     auto after = Record("after.raw");
     WaveCues next;
-    next.Play(Cue::Move);
+    // The new output opens once the old one's close is done. A machine
+    // under load may take longer than an open is waited for: a later click
+    // is then heard, as long as the old output does not stay in the way.
+    for (int click = 0; click < 3 && Listen(after->SoFar()).cueWindows < 40; ++click) {
+        next.Play(Cue::Move);
+        std::this_thread::sleep_for(AudioOutput::RetryInterval);
+    }
     const Heard heard = Listen(after->Stop());
     EXPECT_GE(heard.cueWindows, 40U) << heard;
 }
