@@ -57,12 +57,12 @@ TEST(SoundfontCut, KeepsOnlyThePresetsZonesAndSamplesTheNotesPlay) {
     EXPECT_EQ(FindChunk(*cut, "ibag").second / 4, 3u + 1 + 1 + 1);
     EXPECT_EQ(FindChunk(*cut, "imod").second / 10, 1u + 1);
 
-    // Each sample is its points with the 46 after them, then 46 zero points,
+    // Each sample is its frames with the 46 after them, then 46 zero frames,
     // its loop where it was in it, the link renumbered.
     const auto [headers, size] = FindChunk(*cut, "shdr");
     ASSERT_EQ(size, 6u * 46);
-    const auto [points, pointBytes] = FindChunk(*cut, "smpl");
-    EXPECT_EQ(pointBytes, 5u * (400 + 46 + 46) * 2);
+    const auto [frames, frameBytes] = FindChunk(*cut, "smpl");
+    EXPECT_EQ(frameBytes, 5u * (400 + 46 + 46) * 2);
     const std::size_t high = headers + 46;
     EXPECT_EQ(U32(*cut, high + 20), 400u + 46 + 46);
     EXPECT_EQ(U32(*cut, high + 24) - U32(*cut, high + 20), 400u + 46);
@@ -71,8 +71,8 @@ TEST(SoundfontCut, KeepsOnlyThePresetsZonesAndSamplesTheNotesPlay) {
     const Bytes source = SoundfontFile(ExampleSoundfont());
     const std::size_t sourceHigh = FindChunk(source, "smpl").first + 2 * (400 + 46);
     EXPECT_TRUE(
-        std::equal(cut->begin() + static_cast<std::ptrdiff_t>(points + 2 * (400 + 46 + 46)),
-                   cut->begin() + static_cast<std::ptrdiff_t>(points + 2 * (400 + 46 + 46 + 400)),
+        std::equal(cut->begin() + static_cast<std::ptrdiff_t>(frames + 2 * (400 + 46 + 46)),
+                   cut->begin() + static_cast<std::ptrdiff_t>(frames + 2 * (400 + 46 + 46 + 400)),
                    source.begin() + static_cast<std::ptrdiff_t>(sourceHigh)));
     const std::size_t left = headers + 2 * 46;
     EXPECT_EQ(cut->at(left + 42), 3);
@@ -149,7 +149,7 @@ std::vector<Damage> Damages() {
                 [](Bytes& f) { Set16(f, Chunk(f, "igen") + 2 * 4 + 2, 20); }),
         Changed("a sample ending past the sample data",
                 [](Bytes& f) { Set32(f, Chunk(f, "shdr") + 46 + 24, 0x00FFFFFF); }),
-        Changed("a sample's loop past it and the points after it",
+        Changed("a sample's loop past it and the frames after it",
                 [](Bytes& f) {
                     Set32(f, Chunk(f, "shdr") + 46 + 32, U32(f, Chunk(f, "shdr") + 46 + 24) + 47);
                 }),
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     RowNameFromWhat());
 
 // FluidSynth reads the cut font in small pieces and the samples in one: any
-// read, across its own bytes, the points taken from the whole font and the
+// read, across its own bytes, the frames taken from the whole font and the
 // zeros after them, gives the bytes of the font read whole.
 TEST(SoundfontCut, ReadsInPiecesWhatItReadsWhole) {
     Soundfont source = ExampleSoundfont();
@@ -252,7 +252,7 @@ TEST(SoundfontCut, ReadsInPiecesWhatItReadsWhole) {
     EXPECT_TRUE(font->Read(font->Size(), &past, 0));
 }
 
-// The points are read from the whole font when they are asked for: a font
+// The frames are read from the whole font when they are asked for: a font
 // cut short meanwhile fails the read rather than giving what is not there.
 TEST(SoundfontCut, FailsAReadOfPointsTheWholeFontNoLongerHolds) {
     const ScratchDir scratch;

@@ -135,7 +135,7 @@ bool LoadCut(fluid_synth_t* synth, fluid_settings_t* settings, const CutFont& fo
 CutSampleEnd SynthesizerSampleEnd() {
     int major = 0, minor = 0, micro = 0;
     fluid_version(&major, &minor, &micro);
-    return major < 2 || (major == 2 && minor < 4) ? CutSampleEnd::AfterTheFollowingPoints
+    return major < 2 || (major == 2 && minor < 4) ? CutSampleEnd::AfterTheFollowingFrames
                                                   : CutSampleEnd::ItsOwnEnd;
 }
 

@@ -39,9 +39,9 @@ constexpr std::uint16_t RightSample = 2;
 constexpr std::uint16_t LeftSample = 4;
 constexpr std::uint16_t LinkedSample = 8;
 
-// The points SF2 puts after every sample, which FluidSynth's dynamic
+// The frames SF2 puts after every sample, which FluidSynth's dynamic
 // loading takes with it.
-constexpr std::uint64_t TrailingPoints = 46;
+constexpr std::uint64_t TrailingFrames = 46;
 
 // No real soundfont's INFO or hydra comes near these; a larger one is
 // refused rather than read.
@@ -273,12 +273,12 @@ bool WriteLevel(const Level& level, const Kept& kept,
     return bags <= 0xFFFFu && mods + 1 <= 0xFFFFu && gens + 1 <= 0xFFFFu;
 }
 
-// The sample data of the source: where its points and their low bytes (the
+// The sample data of the source: where its frames and their low bytes (the
 // sm24 chunk, when FluidSynth would use it) lie in the file.
 struct SampleData {
-    std::uint64_t points16At = 0;
-    std::uint64_t points = 0;
-    std::optional<std::uint64_t> points24At;
+    std::uint64_t frames16At = 0;
+    std::uint64_t frames = 0;
+    std::optional<std::uint64_t> frames24At;
 };
 
 // What the top of the file holds: the INFO list's body and the version it
@@ -322,15 +322,15 @@ bool ReadInfo(View info, Top& top) {
 }
 
 // FluidSynth reads the sm24 chunk only for version 2.04 and later, and only
-// when it fits the sdta list and holds one byte for every point.
+// when it fits the sdta list and holds one byte for every frame.
 void FindLowBytes(const SourceFile& file, std::uint64_t after, std::uint64_t left, const Top& top,
                   SampleData& samples) {
     if (top.major < 2 || top.minor < 4 || left <= 8) return;
     Bytes head;
     if (!file.Read(after, 8, head) || !HasTag(head, "sm24")) return;
     const std::uint64_t size = U32(head, 4);
-    if (size > left - 8 || size != samples.points + samples.points % 2) return;
-    samples.points24At = after + 8;
+    if (size > left - 8 || size != samples.frames + samples.frames % 2) return;
+    samples.frames24At = after + 8;
 }
 
 // The top of the file as FluidSynth reads it: RIFF sfbk of the file's own
@@ -353,8 +353,8 @@ std::optional<Top> ReadTop(const SourceFile& file) {
     if (!file.Read(sdta->first, 8, smpl) || !HasTag(smpl, "smpl")) return std::nullopt;
     const std::uint64_t smplSize = U32(smpl, 4);
     if (smplSize % 2 != 0 || smplSize > sdta->second - 8) return std::nullopt;
-    top.samples.points16At = sdta->first + 8;
-    top.samples.points = smplSize / 2;
+    top.samples.frames16At = sdta->first + 8;
+    top.samples.frames = smplSize / 2;
     FindLowBytes(file, sdta->first + 8 + smplSize, sdta->second - 8 - smplSize, top, top.samples);
 
     const auto pdta = ListAt(file, sdta->first + sdta->second, "pdta");
@@ -377,27 +377,27 @@ std::optional<std::array<View, 9>> SplitHydra(View hydra) {
     return chunks;
 }
 
-// A kept sample: its header in the source, where its points begin in the
+// A kept sample: its header in the source, where its frames begin in the
 // cut font, and how many it has there.
 struct KeptSample {
     View record;
     std::uint64_t at;
-    std::uint64_t points;
+    std::uint64_t frames;
 
-    // Where its points begin in the source.
+    // Where its frames begin in the source.
     std::uint64_t Start() const { return U32(record, 20); }
 };
 
-// Where the cut sample's points end: after all it carries, or where the
+// Where the cut sample's frames end: after all it carries, or where the
 // sample itself ends.
 std::uint64_t CutEnd(const KeptSample& sample, CutSampleEnd end) {
-    if (end == CutSampleEnd::AfterTheFollowingPoints) return sample.at + sample.points;
+    if (end == CutSampleEnd::AfterTheFollowingFrames) return sample.at + sample.frames;
     return sample.at + U32(sample.record, 24) - sample.Start();
 }
 
-// The points FluidSynth's dynamic loading takes for the sample: from its
-// start to its end and the 46 points after, as far as the sample chunk
-// reaches and then the one point past it. nullopt for a sample that the
+// The frames FluidSynth's dynamic loading takes for the sample: from its
+// start to its end and the 46 frames after, as far as the sample chunk
+// reaches and then the one frame past it. nullopt for a sample that the
 // cut font cannot give exactly what it had: one in ROM or of an unknown
 // kind, one outside the sample data or too short to play, one whose loop
 // lies outside what is taken (FluidSynth would move that loop, and not in
@@ -410,12 +410,12 @@ std::optional<std::uint64_t> PointsTaken(View sample, const SampleData& data) {
     const std::uint64_t end = U32(sample, 24);
     const std::uint64_t loopStart = U32(sample, 28);
     const std::uint64_t loopEnd = U32(sample, 32);
-    if (end > data.points || start + 1 >= end) return std::nullopt;
-    const std::uint64_t points = std::min(end - 1 + TrailingPoints, data.points) - start + 1;
-    if (loopStart < start || loopEnd < start || loopStart - start > points ||
-        loopEnd - start > points)
+    if (end > data.frames || start + 1 >= end) return std::nullopt;
+    const std::uint64_t frames = std::min(end - 1 + TrailingFrames, data.frames) - start + 1;
+    if (loopStart < start || loopEnd < start || loopStart - start > frames ||
+        loopEnd - start > frames)
         return std::nullopt;
-    return points;
+    return frames;
 }
 
 } // namespace
@@ -498,16 +498,16 @@ std::optional<CutFont> CutFont::Cut(const std::string& path, std::span<const Pla
         instrumentNumbers.emplace(entry.first, instrumentNumbers.size());
     std::map<std::size_t, std::size_t> sampleNumbers;
     std::vector<KeptSample> kept;
-    std::uint64_t points = 0;
+    std::uint64_t frames = 0;
     for (const std::size_t s : sampleSet) {
         const View record = shdr.subspan(s * SampleRecord, SampleRecord);
         const auto taken = PointsTaken(record, top->samples);
         if (!taken) return std::nullopt;
         sampleNumbers.emplace(s, kept.size());
-        kept.push_back({record, points, *taken});
-        points += *taken + TrailingPoints;
+        kept.push_back({record, frames, *taken});
+        frames += *taken + TrailingFrames;
     }
-    if (points > 0x7FFFFFFFu) return std::nullopt;
+    if (frames > 0x7FFFFFFFu) return std::nullopt;
 
     // The kept samples' headers, each sample moved to where it lies in the
     // cut font's sample data.
@@ -552,15 +552,15 @@ std::optional<CutFont> CutFont::Cut(const std::string& path, std::span<const Pla
     PutTag(info, "INFO");
     info.insert(info.end(), top->info.begin(), top->info.end());
 
-    // Only the font's own bytes are written here; its sample points are
+    // Only the font's own bytes are written here; its sample frames are
     // read from the whole font as the cut font is read.
-    const std::uint64_t smplBytes = 2 * points;
-    const std::uint64_t sm24Bytes = data.points24At ? points + points % 2 : 0;
-    const std::uint64_t sdtaBytes = 4 + 8 + smplBytes + (data.points24At ? 8 + sm24Bytes : 0);
-    // Every point to be read must lie in the file as it was opened.
+    const std::uint64_t smplBytes = 2 * frames;
+    const std::uint64_t sm24Bytes = data.frames24At ? frames + frames % 2 : 0;
+    const std::uint64_t sdtaBytes = 4 + 8 + smplBytes + (data.frames24At ? 8 + sm24Bytes : 0);
+    // Every frame to be read must lie in the file as it was opened.
     for (const KeptSample& sample : kept)
-        if (!file.Holds(data.points16At + 2 * sample.Start(), 2 * sample.points) ||
-            (data.points24At && !file.Holds(*data.points24At + sample.Start(), sample.points)))
+        if (!file.Holds(data.frames16At + 2 * sample.Start(), 2 * sample.frames) ||
+            (data.frames24At && !file.Holds(*data.frames24At + sample.Start(), sample.frames)))
             return std::nullopt;
     Bytes head;
     PutTag(head, "RIFF");
@@ -574,21 +574,21 @@ std::optional<CutFont> CutFont::Cut(const std::string& path, std::span<const Pla
     Put32(head, smplBytes);
     CutFont font(file.Release());
     font.Append(head);
-    // Each kept sample's points as FluidSynth took them, then 46 zero points.
+    // Each kept sample's frames as FluidSynth took them, then 46 zero frames.
     for (const KeptSample& sample : kept) {
-        font.AppendFromFile(data.points16At + 2 * sample.Start(), 2 * sample.points);
-        font.AppendZeros(2 * TrailingPoints);
+        font.AppendFromFile(data.frames16At + 2 * sample.Start(), 2 * sample.frames);
+        font.AppendZeros(2 * TrailingFrames);
     }
-    if (data.points24At) {
+    if (data.frames24At) {
         head.clear();
         PutTag(head, "sm24");
         Put32(head, sm24Bytes);
         font.Append(head);
         for (const KeptSample& sample : kept) {
-            font.AppendFromFile(*data.points24At + sample.Start(), sample.points);
-            font.AppendZeros(TrailingPoints);
+            font.AppendFromFile(*data.frames24At + sample.Start(), sample.frames);
+            font.AppendZeros(TrailingFrames);
         }
-        font.AppendZeros(points % 2);
+        font.AppendZeros(frames % 2);
     }
     head.clear();
     PutChunk(head, "LIST", hydra);

@@ -5,18 +5,18 @@
 // (the pdta chunk) whole and then only the kept samples.
 //
 // Only the cut font's own few bytes are held in memory (its headers, INFO
-// and the new hydra): its sample points are read from the whole font's
+// and the new hydra): its sample frames are read from the whole font's
 // file as the cut font is read, so that the synthesizer's copy of them is
 // the only one there ever is.
 //
 // What the synthesizer makes of the cut font is what it made of the whole
 // one, sample for sample, as the game loads them: the whole font with
 // FluidSynth's dynamic sample loading, which loads each sample with the 46
-// points that follow it in the file (as far as the sample chunk reaches,
-// and one point past its end), and before 2.4 plays those points as part
+// frames that follow it in the file (as far as the sample chunk reaches,
+// and one frame past its end), and before 2.4 plays those frames as part
 // of the sample and lets its loop reach into them; the cut font whole, at
-// once. So each kept sample is written with those points, followed by the
-// 46 zero points SF2 asks for.
+// once. So each kept sample is written with those frames, followed by the
+// 46 zero frames SF2 asks for.
 #pragma once
 
 #include "played_notes.h"
@@ -38,19 +38,19 @@ namespace fifteen {
 // presets of the same bank and program among those chosen, a sample whose
 // loop lies outside it, a sample in ROM).
 //
-// The cut sample carries the 46 points that follow it in the file either
+// The cut sample carries the 46 frames that follow it in the file either
 // way; `end` says whether its end moves past them. FluidSynth before 2.4
 // plays them as part of the sample when it loads samples as presets select
 // them (the whole font's way), 2.4 and later play each sample to its own end.
-enum class CutSampleEnd { AfterTheFollowingPoints, ItsOwnEnd };
+enum class CutSampleEnd { AfterTheFollowingFrames, ItsOwnEnd };
 
 // The cut font as a file to read: its own bytes, and the places in the
-// whole font's file that its sample points are read from, on the
+// whole font's file that its sample frames are read from, on the
 // descriptor the whole font was opened on once.
 class CutFont {
   public:
     static std::optional<CutFont> Cut(const std::string& path, std::span<const PlayedNote> notes,
-                                      CutSampleEnd end = CutSampleEnd::AfterTheFollowingPoints);
+                                      CutSampleEnd end = CutSampleEnd::AfterTheFollowingFrames);
 
     std::uint64_t Size() const { return size_; }
     // The `count` bytes at `offset`, into `to`; false when they lie past the
@@ -86,6 +86,6 @@ class CutFont {
 // The cut font's bytes whole, or nullopt as above.
 std::optional<std::vector<std::uint8_t>>
 CutSoundfont(const std::string& path, std::span<const PlayedNote> notes,
-             CutSampleEnd end = CutSampleEnd::AfterTheFollowingPoints);
+             CutSampleEnd end = CutSampleEnd::AfterTheFollowingFrames);
 
 } // namespace fifteen

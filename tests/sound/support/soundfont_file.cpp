@@ -98,7 +98,7 @@ Level WriteLevel(const std::vector<Header>& headers, PutHeader putHeader, std::s
 
 SoundfontSample ExampleSample(const char* name, double period, std::uint16_t type = 1,
                               std::uint16_t link = 0) {
-    return {name, SinePoints(400, period), 100, 300, 60, type, link};
+    return {name, SineFrames(400, period), 100, 300, 60, type, link};
 }
 
 SoundfontZone Zone(std::vector<Generator> generators) {
@@ -157,15 +157,15 @@ std::vector<std::uint8_t> SoundfontFile(const Soundfont& font) {
     Bytes shdr;
     for (const SoundfontSample& sample : font.samples) {
         const std::size_t start = smpl.size() / 2;
-        for (std::size_t i = 0; i < sample.points.size(); ++i) {
-            Put16(smpl, static_cast<std::uint16_t>(sample.points[i]));
+        for (std::size_t i = 0; i < sample.frames.size(); ++i) {
+            Put16(smpl, static_cast<std::uint16_t>(sample.frames[i]));
             sm24.push_back(static_cast<std::uint8_t>(i * 37));
         }
         smpl.resize(smpl.size() + 2 * 46, 0);
         sm24.resize(sm24.size() + 46, 0);
         PutName(shdr, sample.name);
         Put32(shdr, start);
-        Put32(shdr, start + sample.points.size());
+        Put32(shdr, start + sample.frames.size());
         Put32(shdr, start + sample.loopStart);
         Put32(shdr, start + sample.loopEnd);
         Put32(shdr, 22050);
@@ -217,9 +217,9 @@ std::vector<std::uint8_t> SoundfontFile(const Soundfont& font) {
     return file;
 }
 
-std::vector<std::int16_t> SinePoints(std::size_t points, double period) {
+std::vector<std::int16_t> SineFrames(std::size_t frames, double period) {
     std::vector<std::int16_t> sine;
-    for (std::size_t i = 0; i < points; ++i)
+    for (std::size_t i = 0; i < frames; ++i)
         sine.push_back(static_cast<std::int16_t>(
             std::lround(12000 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / period))));
     return sine;

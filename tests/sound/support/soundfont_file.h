@@ -44,8 +44,8 @@ struct SoundfontInstrument {
 
 struct SoundfontSample {
     std::string name;
-    std::vector<std::int16_t> points;
-    // Within the sample's own points.
+    std::vector<std::int16_t> frames;
+    // Within the sample's own frames.
     std::uint32_t loopStart;
     std::uint32_t loopEnd;
     std::uint8_t rootKey = 60;
@@ -57,22 +57,22 @@ struct Soundfont {
     std::vector<SoundfontPreset> presets;
     std::vector<SoundfontInstrument> instruments;
     std::vector<SoundfontSample> samples;
-    // Low bytes of every point, in an sm24 chunk (version 2.04).
+    // Low bytes of every frame, in an sm24 chunk (version 2.04).
     bool lowBytes = false;
 };
 
 // A small font: a piano split by key and, above middle C, by velocity, with
 // a global zone and a modulator; strings in bank 0 with a global zone, a
 // stereo pair of which a zone plays the left half only; a drum kit of two
-// keys; a bell. Eight samples of 400 points, each a sine.
+// keys; a bell. Eight samples of 400 frames, each a sine.
 Soundfont ExampleSoundfont();
 
-// The SF2 file: each sample followed by 46 zero points, every list ended
+// The SF2 file: each sample followed by 46 zero frames, every list ended
 // by its terminal record.
 std::vector<std::uint8_t> SoundfontFile(const Soundfont& font);
 
-// A sine of `points` points, one cycle every `period` points.
-std::vector<std::int16_t> SinePoints(std::size_t points, double period);
+// A sine of `frames` frames, one cycle every `period` frames.
+std::vector<std::int16_t> SineFrames(std::size_t frames, double period);
 
 // Where the body of the sub-chunk `tag` (of any of the three lists) begins,
 // and its size; {0, 0} when there is none.
