@@ -1,6 +1,7 @@
 #include "server_position.h"
 
-#include <QGuiApplication>
+#include "x_window_manager.h"
+
 #include <QWidget>
 #include <cstdlib>
 #include <memory>
@@ -9,12 +10,8 @@
 namespace fifteen {
 
 std::optional<QPoint> ServerPosition(const QWidget& window) {
-    // Other platforms may offer the interface too (offscreen does), without
-    // a window on the X server.
-    if (QGuiApplication::platformName() != "xcb" || !window.isVisible()) return std::nullopt;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr) return std::nullopt;
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr || !window.isVisible()) return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window.winId());
 
     const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(

@@ -36,10 +36,14 @@ std::string Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom
 
 } // namespace
 
-bool UnderWestonsWindowManager() {
-    if (QGuiApplication::platformName() != "xcb") return false;
+xcb_connection_t* X11Connection() {
+    if (QGuiApplication::platformName() != "xcb") return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+bool UnderWestonsWindowManager() {
+    xcb_connection_t* connection = X11Connection();
     if (connection == nullptr) return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
