@@ -242,11 +242,12 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
 };
 
 // Under the lock. A renewal under way takes on what is asked now once it is
-// done.
+// done. The thread is made first: when it cannot be, nothing is marked under
+// way that no one would ever finish, and the next call tries again.
 void AudioOutput::Device::Renew(bool fresh) {
+    if (!thread.joinable()) thread = std::thread([device = shared_from_this()] { device->Run(); });
     afresh = afresh || fresh;
     renewing = true;
-    if (!thread.joinable()) thread = std::thread([device = shared_from_this()] { device->Run(); });
     changed.notify_all();
 }
 
