@@ -40,7 +40,9 @@ class GameBox final : public QMessageBox {
 };
 
 // The size a box takes as it shows, which QMessageBox works out only then:
-// that of a twin shown nowhere.
+// that of a twin told not to show on screen. Qt 6.8 maps it all the same,
+// for the moment it lives; a twin inside a window that is never mapped comes
+// out a few pixels off under load, and the box then moves as it shows.
 QSize ShownSize(const GameScreen& screen, QMessageBox::Icon icon, const std::string& text) {
     GameBox twin(screen, icon, text, nullptr);
     twin.setAttribute(Qt::WA_DontShowOnScreen);
