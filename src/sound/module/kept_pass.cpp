@@ -1,10 +1,14 @@
 #include "kept_pass.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -32,6 +36,10 @@ constexpr unsigned BlockFrames = 1152;
 // beside it: this much more than the samples themselves holds any pass.
 constexpr std::size_t HeaderBytes = 64;
 constexpr std::size_t StreamHeaderBytes = 4096;
+
+std::size_t PageSize() {
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 // The encoder writes each block at its end and, when finished, goes back to
 // the stream's header to put the pass's length in.
@@ -63,13 +71,48 @@ EncodedBytes& BytesOf(void* data) {
     return static_cast<DecodingPass*>(data)->bytes;
 }
 
+// Whole, unless the file fails; false then.
+bool WriteAt(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t at) {
+    while (count > 0) {
+        const ssize_t written = pwrite(fd, bytes, count, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        const auto done = static_cast<std::size_t>(written);
+        bytes += done;
+        count -= done;
+        at += done;
+    }
+    return true;
+}
+
+// Whole, unless the file fails or ends first; false then.
+bool ReadAt(int fd, std::uint8_t* bytes, std::size_t count, std::size_t at) {
+    while (count > 0) {
+        const ssize_t read = pread(fd, bytes, count, static_cast<off_t>(at));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) return false;
+        const auto done = static_cast<std::size_t>(read);
+        bytes += done;
+        count -= done;
+        at += done;
+    }
+    return true;
+}
+
+// A file that fails reads as the end of the pass: it plays on silent, and
+// the next play starts it again.
 FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte buffer[],
                                         std::size_t* bytes, void* data) {
     EncodedBytes& in = BytesOf(data);
     const std::size_t count = std::min(*bytes, in.size - in.position);
     *bytes = count;
     if (count == 0) return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-    std::memcpy(buffer, in.data.get() + in.position, count);
+    if (!in.InFile()) {
+        std::memcpy(buffer, in.data.get() + in.position, count);
+    } else if (!ReadAt(in.file.Fd(), buffer, count, in.position)) {
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
     in.position += count;
     return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
@@ -123,18 +166,41 @@ void Unmap::operator()(std::uint8_t* data) const {
     munmap(data, length);
 }
 
-EncodedBytes EncodedBytes::Map(std::size_t capacity) {
+SpillFile SpillFile::In(const char* folder) {
+    struct statfs where = {};
+    if (statfs(folder, &where) != 0 || where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC)
+        return {};
+    // O_EXCL: no link can ever give it a name.
+    return SpillFile(open(folder, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
+}
+
+SpillFile::~SpillFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+SpillFile::SpillFile(SpillFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+SpillFile& SpillFile::operator=(SpillFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+EncodedBytes EncodedBytes::Map(std::size_t capacity, SpillFile file) {
     void* data =
         mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED) throw std::bad_alloc();
     EncodedBytes bytes;
     bytes.data = {static_cast<std::uint8_t*>(data), Unmap{capacity}};
     bytes.capacity = capacity;
+    bytes.file = std::move(file);
     return bytes;
 }
 
 void EncodedBytes::Trim() {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = PageSize();
     const std::size_t kept = std::max(page, (size + page - 1) / page * page);
     if (kept >= capacity) return;
     munmap(data.get() + kept, capacity - kept);
@@ -142,9 +208,30 @@ void EncodedBytes::Trim() {
     capacity = kept;
 }
 
-PassEncoder::PassEncoder(std::size_t longestFrames)
+void EncodedBytes::SpillTo(std::size_t end) {
+    if (!file || end <= spilled) return;
+    if (!WriteAt(file.Fd(), data.get() + spilled, end - spilled, spilled)) {
+        Unspill();
+        return;
+    }
+    // Whole pages only; the one that holds the end of the pass, if any, is
+    // given back with the mapping once the pass is finished.
+    const std::size_t whole = end / PageSize() * PageSize();
+    if (whole > spilled) madvise(data.get() + spilled, whole - spilled, MADV_DONTNEED);
+    spilled = end;
+}
+
+void EncodedBytes::Unspill() {
+    if (!file) return;
+    lost = !ReadAt(file.Fd(), data.get(), spilled, 0);
+    file = {};
+    spilled = 0;
+}
+
+PassEncoder::PassEncoder(std::size_t longestFrames, SpillFile file)
     : bytes_(EncodedBytes::Map(StreamHeaderBytes + (longestFrames / BlockFrames + 1) *
-                                                       (BlockFrames * Channels * 2 + HeaderBytes))),
+                                                       (BlockFrames * Channels * 2 + HeaderBytes),
+                               std::move(file))),
       encoder_(FLAC__stream_encoder_new()) {
     if (!encoder_) throw std::bad_alloc();
     if (!Start()) {
@@ -160,6 +247,11 @@ PassEncoder::~PassEncoder() {
 bool PassEncoder::Start() {
     bytes_.size = 0;
     bytes_.position = 0;
+    bytes_.spilled = 0;
+    // What an earlier pass left in the file takes no room on the disk.
+    if (bytes_.file && ftruncate(bytes_.file.Fd(), 0) != 0) bytes_.file = {};
+    bytes_.lost = false;
+    published_.store(0, std::memory_order_relaxed);
     frames_ = 0;
     failed_ = false;
     return FLAC__stream_encoder_set_channels(encoder_, Channels) &&
@@ -180,12 +272,30 @@ bool PassEncoder::Append(std::span<const std::int16_t> samples) {
         frames_ += count / Channels;
         samples = samples.subspan(count);
     }
+    published_.store(bytes_.size, std::memory_order_release);
     return !failed_;
+}
+
+// The pages before the one the audio thread writes in now: it never goes
+// back to them until the encoder is finished.
+void PassEncoder::Spill() {
+    bytes_.SpillTo(published_.load(std::memory_order_acquire) / PageSize() * PageSize());
 }
 
 std::unique_ptr<KeptPass> PassEncoder::Finish() {
     if (!FLAC__stream_encoder_finish(encoder_) || failed_ || frames_ == 0) return nullptr;
-    bytes_.Trim();
+    // The encoder has just written the stream's header again, with the
+    // pass's length. Where the first header was moved out already, the file
+    // keeps that one, which gives the length as unknown: it decodes and
+    // seeks the same.
+    bytes_.SpillTo(bytes_.size);
+    if (bytes_.lost) return nullptr;
+    if (bytes_.InFile()) {
+        bytes_.data.reset();
+        bytes_.capacity = 0;
+    } else {
+        bytes_.Trim();
+    }
     return std::make_unique<KeptPass>(std::move(bytes_), frames_);
 }
 

@@ -110,6 +110,13 @@ class SynthMusic final : public StartedMusic {
     // piece's end, however long the output's blocks are. Only address space
     // is claimed for it.
     static constexpr int PassSlackMs = 10000;
+    // How often the keeper moves the pass encoded so far out to its file,
+    // and how much it then moves: about 90 KB a second of music.
+    static constexpr std::chrono::seconds SpillInterval{1};
+    // Where that file is made: on disk, as the system's folder for
+    // temporary files that need not fit in memory. Where it lies in memory
+    // after all, the pass stays in the game's.
+    static constexpr const char* SpillFolder = "/var/tmp";
     // How long a block waits for the keeper to end the encoding: a
     // millisecond or so, once, at the end of the first pass, well within a
     // block's time. Only a keeper held up longer leaves that block silent.
@@ -205,7 +212,7 @@ void SynthMusic::StartKeeping() {
     try {
         const auto frames = static_cast<std::size_t>((std::max(length, 1000.0) + PassSlackMs) *
                                                      AudioOutput::Rate / 1000);
-        encoder_ = std::make_unique<PassEncoder>(frames);
+        encoder_ = std::make_unique<PassEncoder>(frames, SpillFile::In(SpillFolder));
         // Set before the keeper starts, which reads it under the lock.
         encoderAt_ = Encoder::Ready;
         keeper_ = std::jthread([this](const std::stop_token& stop) { Keep(stop); });
@@ -218,18 +225,35 @@ void SynthMusic::StartKeeping() {
 // The keeper: once a pass has played through, it ends its encoding, hands
 // the kept pass to the audio thread and frees the synthesizer; for a pass
 // that could not be kept, it sets the encoder up again for the next one.
-// Between those it sleeps.
+// While a pass is encoded it moves it out to its file every SpillInterval.
 void SynthMusic::Keep(const std::stop_token& stop) {
+    const auto wanted = [this] {
+        return encoderAt_ == Encoder::Finishing || encoderAt_ == Encoder::Restarting;
+    };
     while (true) {
         // The keeper holds the encoder while it works on it.
         std::unique_ptr<PassEncoder> encoder;
         bool finishing = false;
         {
             std::unique_lock lock(mutex_);
-            if (!keeperWanted_.wait(lock, stop, [this] {
-                    return encoderAt_ == Encoder::Finishing || encoderAt_ == Encoder::Restarting;
-                }))
-                return;
+            for (;;) {
+                const bool wasEncoding = encoderAt_ == Encoder::Encoding;
+                if (wasEncoding)
+                    keeperWanted_.wait_for(lock, stop, SpillInterval, wanted);
+                else
+                    keeperWanted_.wait(lock, stop,
+                                       [&] { return wanted() || encoderAt_ == Encoder::Encoding; });
+                if (stop.stop_requested()) return;
+                if (wanted()) break;
+                if (!wasEncoding || encoderAt_ != Encoder::Encoding) continue;
+                // Only the keeper moves the encoder: it stays while its bytes
+                // are moved out without the lock, and the audio thread goes
+                // on encoding beside it.
+                PassEncoder* const encoding = encoder_.get();
+                lock.unlock();
+                encoding->Spill();
+                lock.lock();
+            }
             finishing = encoderAt_ == Encoder::Finishing;
             encoder = std::move(encoder_);
         }
@@ -306,7 +330,10 @@ bool SynthMusic::StartPlay() {
     framesPlayed_ = 0;
     passPeak_ = 0;
     phase_ = seekTick_ == 0 ? Phase::Playing : Phase::Loading;
-    if (encoderAt_ == Encoder::Ready) encoderAt_ = Encoder::Encoding;
+    if (encoderAt_ == Encoder::Ready) {
+        encoderAt_ = Encoder::Encoding;
+        keeperWanted_.notify_one();
+    }
     return true;
 }
 
