@@ -33,6 +33,14 @@ std::vector<std::int16_t> Noise(double seconds, std::uint32_t seed) {
     return samples;
 }
 
+// Whether memory given back shows in the process's resident memory: not
+// under ThreadSanitizer, whose shadow of the pages written stays.
+#ifdef __SANITIZE_THREAD__
+constexpr bool GivenBackShows = false;
+#else
+constexpr bool GivenBackShows = true;
+#endif
+
 // The process's anonymous memory, in bytes.
 std::size_t AnonymousResident() {
     std::ifstream status("/proc/self/status");
@@ -82,10 +90,16 @@ class FileSizeLimit {
     void (*signal_)(int);
 };
 
+// Made here, not through SpillFile::In: the scratch folder may lie in
+// memory, which In passes over, or on a file system without O_TMPFILE,
+// where a file made and removed at once stands in.
 SpillFile UnnamedFileIn(const std::filesystem::path& folder) {
-    // Made directly, not through SpillFile::In: the scratch folder may lie
-    // in memory, which In passes over.
-    return SpillFile(open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return SpillFile(fd);
+    const std::filesystem::path named = folder / "pass";
+    SpillFile file(open(named.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+    std::filesystem::remove(named);
+    return file;
 }
 
 struct SpillCase {
@@ -117,18 +131,15 @@ TEST_P(SpilledPass, DecodesToTheSamplesEncoded) {
     EXPECT_EQ(kept->InFile(), GetParam().inFile);
     EXPECT_EQ(kept->Frames(), samples.size() / 2);
     EXPECT_TRUE(Decoded(*kept) == samples) << "the pass does not decode to its samples";
-    // A play from inside the pass seeks by the length in the stream's header.
+    // A play from inside the pass seeks to its frame, half-way here.
     const std::size_t middle = samples.size() / 4;
     EXPECT_TRUE(Decoded(*kept, middle) == std::vector(samples.begin() + middle * 2, samples.end()))
         << "the pass does not decode from its middle";
-#ifndef __SANITIZE_THREAD__
-    // ThreadSanitizer's shadow of the pages written stays when they go.
-    if (GetParam().inFile) {
+    if (GivenBackShows && GetParam().inFile) {
         EXPECT_LT(encoding - std::min(encoding, before), kept->EncodedSize() / 4)
             << "the memory of the bytes moved out was not given back: " << before
             << " bytes before, " << encoding << " with the pass encoded";
     }
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(

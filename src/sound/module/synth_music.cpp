@@ -61,6 +61,10 @@ ReadySynth StartSynth(const CheckedMusic& music) {
         ready.result = SynthStart::NoSoundfont;
         return ready;
     }
+    // Reading the soundfont and cutting it down took far more than the
+    // synthesizer keeps, in this thread's own arena, which the allocator
+    // keeps for the process unless told to give it back.
+    malloc_trim(0);
     ready.result = SynthStart::Started;
     return ready;
 }
