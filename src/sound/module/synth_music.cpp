@@ -115,7 +115,7 @@ class SynthMusic final : public StartedMusic {
     // is claimed for it.
     static constexpr int PassSlackMs = 10000;
     // How often the keeper moves the pass encoded so far out to its file,
-    // and how much it then moves: about 90 KB a second of music.
+    // and so how much it moves at a time: 80 to 120 KB a second of music.
     static constexpr std::chrono::seconds SpillInterval{1};
     // Where that file is made: on disk, as the system's folder for
     // temporary files that need not fit in memory. Where it lies in memory
