@@ -10,8 +10,10 @@
 # that would keep a cache in the player's home would be seen writing there
 # too. Excused are only opening /dev/null for reading and writing (the
 # libraries under the game do that to fill standard descriptors; it is no
-# file), and the writes that fontconfig makes on its own here, which fc-list
-# makes too (see below).
+# file), the file that holds the music's kept pass while the game runs (an
+# unnamed file in /var/tmp, made with O_TMPFILE and O_EXCL so that it can
+# never be given a name, and its truncation), and the writes that fontconfig
+# makes on its own here, which fc-list makes too (see below).
 set -euo pipefail
 
 program=$1 data=$2
@@ -38,11 +40,26 @@ calls_of() {
     local f
     for f in "$1".*; do sed "s/^/${f##*.} /" "$f"; done
 }
-# The successful calls of PREFIX.* that write.
+# The successful calls of PREFIX.* that write, but for the unnamed file of
+# the kept pass: its open, and a truncation of a descriptor it was given.
 writes_of() {
     calls_of "$1" |
         grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|^[0-9]+ +(creat|unlink|unlinkat|rename|renameat|renameat2|mkdir|mkdirat|truncate|ftruncate)\(' |
-        grep -v ' = -1 ' | grep -Ev 'open(at)?\((AT_FDCWD, )?"/dev/null", O_RDWR' || true
+        grep -v ' = -1 ' | grep -Ev 'open(at)?\((AT_FDCWD, )?"/dev/null", O_RDWR' |
+        awk '
+            { line[NR] = $0 }
+            /openat\(AT_FDCWD, "\/var\/tmp", [^)]*O_EXCL[^)]*\) = [0-9]+$/ && /O_TMPFILE/ {
+                unnamed[$NF] = 1
+                opened[NR] = 1
+            }
+            END {
+                for (i = 1; i <= NR; i++) {
+                    if (i in opened) continue
+                    if (match(line[i], /ftruncate\([0-9]+,/) &&
+                        (substr(line[i], RSTART + 10, RLENGTH - 11) in unnamed)) continue
+                    print line[i]
+                }
+            }' || true
 }
 
 # fontconfig brings a font folder's cache up to date itself when it finds it

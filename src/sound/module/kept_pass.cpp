@@ -245,11 +245,11 @@ PassEncoder::~PassEncoder() {
 }
 
 bool PassEncoder::Start() {
+    // What an earlier pass left in the file takes no room on the disk.
+    if (bytes_.spilled > 0 && ftruncate(bytes_.file.Fd(), 0) != 0) bytes_.file = {};
     bytes_.size = 0;
     bytes_.position = 0;
     bytes_.spilled = 0;
-    // What an earlier pass left in the file takes no room on the disk.
-    if (bytes_.file && ftruncate(bytes_.file.Fd(), 0) != 0) bytes_.file = {};
     bytes_.lost = false;
     published_.store(0, std::memory_order_relaxed);
     frames_ = 0;
