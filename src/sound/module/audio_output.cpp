@@ -1,6 +1,7 @@
 #include "audio_output.h"
 
 #include <SDL2/SDL.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -17,6 +18,17 @@ constexpr int CueChannel = 0;
 
 // How often the output's thread asks SDL whether the open output is lost.
 constexpr std::chrono::milliseconds WatchInterval{100};
+
+// SDL 2's pipewire driver never tells of a lost stream: when the PipeWire
+// server goes, an open stream simply stops calling back, and stays so after
+// the server is back. There the music's stream counts as lost once SDL has
+// not called it for this long: a buffer of the music lasts 0.19 s.
+constexpr std::chrono::milliseconds MusicSilenceLimit{1000};
+
+// Drivers that go silent rather than tell of a lost output.
+bool LosesSilently(const char* driver) {
+    return driver && std::strcmp(driver, "pipewire") == 0;
+}
 
 // Drivers of a sound server, which mixes the streams of its clients: there
 // the music has a stream of its own with a long buffer, which wakes the
@@ -186,16 +198,24 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     // nor for the retries of a standby output that follow it, until one of
     // them brings an output back.
     bool givenUp = false;
+    // The renewal under way was begun by the watch, on a music stream
+    // fallen silent (MusicFellSilent): its server is gone or hangs, and no
+    // caller waits for it.
+    bool unwaited = false;
     bool quitting = false;
     // The output's thread has closed the device for good.
     bool ended = false;
     // SDL has told the output's thread that the open output is lost, or a
-    // stream of it did not open.
+    // stream of it did not open, or the music's stream fell silent
+    // (MusicFellSilent).
     bool removed = false;
     // The open output is a sound server's (MixesStreams): the music has a
     // stream of its own while it is hooked, and the cues' stream is closed
     // once CueLinger has passed without a cue.
     bool split = false;
+    // The open output's driver does not tell of its loss (LosesSilently):
+    // the music's stream is watched for its calls instead.
+    bool silentLoss = false;
     Streams streams;
     // A cue waits for the cues' stream to open.
     bool cueStreamWanted = false;
@@ -220,6 +240,9 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     std::mutex hookMutex;
     void (*hook)(void*, Uint8*, int) = nullptr;
     void* hookData = nullptr;
+    // When SDL last called the music's stream, or opened it, in
+    // steady_clock's ticks: set on SDL's thread and the output's.
+    std::atomic<std::chrono::steady_clock::rep> musicCalled{0};
 
     void Renew(bool fresh);
     void Await(std::unique_lock<std::mutex>& lock);
@@ -234,7 +257,8 @@ struct AudioOutput::Device : std::enable_shared_from_this<Device> {
     bool Unsettled() const;
     void AwaitBlock();
     void Watch(std::unique_lock<std::mutex>& lock);
-    OutputState OpenAnew(bool music, Streams& opened, bool& serverMixes);
+    OutputState OpenAnew(bool music, Streams& opened, bool& serverMixes, bool& silent);
+    bool MusicFellSilent() const;
     Streams Settle(Streams now, bool cue, bool music);
     SDL_AudioDeviceID OpenMusicStream();
     static void Music(void* data, Uint8* stream, int bytes);
@@ -254,7 +278,8 @@ void AudioOutput::Device::Renew(bool fresh) {
 // Waits for a renewal under way, at most StartLimit and only while no one
 // has given up on it yet.
 void AudioOutput::Device::Await(std::unique_lock<std::mutex>& lock) {
-    if (renewing && !givenUp && !changed.wait_for(lock, StartLimit, [&] { return !renewing; }))
+    if (renewing && !givenUp && !unwaited &&
+        !changed.wait_for(lock, StartLimit, [&] { return !renewing; }))
         givenUp = true;
 }
 
@@ -351,6 +376,7 @@ void AudioOutput::Device::Run() {
         OutputState opened = OutputState::Closed;
         Streams after = before;
         bool serverMixes = false;
+        bool silent = false;
         {
             std::lock_guard sdl(SdlAudio());
             if (fresh) {
@@ -359,7 +385,7 @@ void AudioOutput::Device::Run() {
                 if (open) SDL_QuitSubSystem(SDL_INIT_AUDIO);
                 after = {};
                 cues.clear();
-                if (reopen) opened = OpenAnew(wantMusic, after, serverMixes);
+                if (reopen) opened = OpenAnew(wantMusic, after, serverMixes, silent);
             } else {
                 if (settle && restartCue && after.cue) {
                     CloseCueStream();
@@ -375,9 +401,11 @@ void AudioOutput::Device::Run() {
         if (fresh) {
             state = opened;
             split = serverMixes;
+            silentLoss = silent;
             standbySince = now;
             lastCue = now;
             removed = false;
+            unwaited = false;
             if (opened != OutputState::Standby) givenUp = false;
         } else if (!after.failed) {
             givenUp = false;
@@ -398,9 +426,14 @@ void AudioOutput::Device::Run() {
     changed.notify_all();
 }
 
-// Under the lock: an output heard through a stream open now.
+// Under the lock: an output heard through a stream open now. One whose
+// driver loses it silently stays watched once lost, until its music falls
+// silent: SDL goes on calling the lost streams of other drivers, and the
+// music's next pass reopens the output, but a lost stream of this one is
+// never called again.
 bool AudioOutput::Device::Watched() const {
-    return state == OutputState::Audible && !removed && (streams.cue || streams.music != 0);
+    return state == OutputState::Audible && (!removed || (silentLoss && streams.music != 0)) &&
+           (streams.cue || streams.music != 0);
 }
 
 // Under the lock: the cues' stream of their own, open, with no cue for
@@ -439,8 +472,29 @@ void AudioOutput::Device::AwaitBlock() {
     }
 }
 
+// Under the lock: on a driver that does not tell of its loss, the music's
+// stream is open and SDL has not called it for MusicSilenceLimit. It is
+// never paused while open, so SDL owes it a call every buffer.
+bool AudioOutput::Device::MusicFellSilent() const {
+    if (!silentLoss || streams.music == 0) return false;
+    const std::chrono::steady_clock::time_point called{
+        std::chrono::steady_clock::duration{musicCalled.load(std::memory_order_relaxed)}};
+    return std::chrono::steady_clock::now() - called >= MusicSilenceLimit;
+}
+
 // Under the lock, on the output's thread, while no renewal is asked for.
+// A music stream fallen silent is lost as well, and the output is renewed
+// at once: nothing else would, since the music's passes, which reopen the
+// output, end only as SDL calls the stream. Its server is gone or hangs, so
+// no caller waits for this renewal: should the server merely hang, the
+// renewal ends once it answers, and the output is heard again.
 void AudioOutput::Device::Watch(std::unique_lock<std::mutex>& lock) {
+    if (MusicFellSilent()) {
+        removed = true;
+        unwaited = true;
+        Renew(true);
+        return;
+    }
     lock.unlock();
     bool lost = false;
     {
@@ -456,7 +510,8 @@ void AudioOutput::Device::Watch(std::unique_lock<std::mutex>& lock) {
 
 // Opens SDL's audio with the cues' stream, and the music's own where the
 // driver is a server's and `music` asks for it.
-OutputState AudioOutput::Device::OpenAnew(bool music, Streams& opened, bool& serverMixes) {
+OutputState AudioOutput::Device::OpenAnew(bool music, Streams& opened, bool& serverMixes,
+                                          bool& silent) {
     // SDL would otherwise turn SIGINT and SIGTERM into a quit event that
     // nobody reads, and the game would ignore kill and Ctrl+C.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -468,6 +523,7 @@ OutputState AudioOutput::Device::OpenAnew(bool music, Streams& opened, bool& ser
         result = driver && std::strcmp(driver, "dummy") == 0 ? OutputState::Silent
                                                              : OutputState::Audible;
         serverMixes = MixesStreams(driver);
+        silent = LosesSilently(driver);
     } else {
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         if (TryOpen()) result = OutputState::Standby;
@@ -512,6 +568,8 @@ SDL_AudioDeviceID AudioOutput::Device::OpenMusicStream() {
     wanted.callback = &Device::MusicStream;
     wanted.userdata = this;
     const SDL_AudioDeviceID stream = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    musicCalled.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                      std::memory_order_relaxed);
     if (stream != 0) SDL_PauseAudioDevice(stream, 0);
     return stream;
 }
@@ -526,6 +584,8 @@ void AudioOutput::Device::Music(void* data, Uint8* stream, int bytes) {
 // SDL hands its callback whatever the buffer held: the hook, as under
 // SDL_mixer, gets silence to mix into.
 void AudioOutput::Device::MusicStream(void* data, Uint8* stream, int bytes) {
+    static_cast<Device*>(data)->musicCalled.store(
+        std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     std::memset(stream, 0, static_cast<std::size_t>(bytes));
     Music(data, stream, bytes);
 }
@@ -551,7 +611,7 @@ AudioOutput::~AudioOutput() {
     device.quitting = true;
     device.changed.notify_all();
     // Even a server that stalls only now must not hold the game's end.
-    const bool stuck = (device.givenUp && device.renewing) ||
+    const bool stuck = ((device.givenUp || device.unwaited) && device.renewing) ||
                        !device.changed.wait_for(lock, StartLimit, [&] { return device.ended; });
     lock.unlock();
     if (stuck)
