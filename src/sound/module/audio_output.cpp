@@ -25,9 +25,13 @@ constexpr std::chrono::milliseconds WatchInterval{100};
 // not called it for this long: a buffer of the music lasts 0.19 s.
 constexpr std::chrono::milliseconds MusicSilenceLimit{1000};
 
-// Drivers that go silent rather than tell of a lost output.
+// Drivers that go silent rather than tell of a lost output: SDL 2's own
+// pipewire driver. SDL 3's, under SDL 2's name through sdl2-compat (whose
+// versions count on from 2.x.50), is not known to, and is left as it is.
 bool LosesSilently(const char* driver) {
-    return driver && std::strcmp(driver, "pipewire") == 0;
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return driver && std::strcmp(driver, "pipewire") == 0 && linked.major == 2 && linked.patch < 50;
 }
 
 // Drivers of a sound server, which mixes the streams of its clients: there

@@ -241,7 +241,7 @@ PassEncoder::PassEncoder(std::size_t longestFrames, SpillFile file)
 }
 
 PassEncoder::~PassEncoder() {
-    FLAC__stream_encoder_delete(encoder_);
+    if (encoder_) FLAC__stream_encoder_delete(encoder_);
 }
 
 bool PassEncoder::Start() {
@@ -299,10 +299,12 @@ std::unique_ptr<KeptPass> PassEncoder::Finish() {
     return std::make_unique<KeptPass>(std::move(bytes_), frames_);
 }
 
+// A fresh encoder, not the one finished and set up again: libFLAC 1.4.3
+// (Debian 13's) loses 32 KB to each encoder that is set up after a finish.
 bool PassEncoder::Restart() {
-    // What it ends is dropped; only its state matters.
-    FLAC__stream_encoder_finish(encoder_);
-    return Start();
+    FLAC__stream_encoder_delete(encoder_);
+    encoder_ = FLAC__stream_encoder_new();
+    return encoder_ != nullptr && Start();
 }
 
 KeptPass::KeptPass(EncodedBytes bytes, std::size_t frames)
