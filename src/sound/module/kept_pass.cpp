@@ -71,13 +71,15 @@ EncodedBytes& BytesOf(void* data) {
     return static_cast<DecodingPass*>(data)->bytes;
 }
 
-// Whole, unless the file fails; false then.
-bool WriteAt(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t at) {
+// Calls `transfer`, pread or pwrite, until all `count` bytes at `at` are
+// moved; false when the file fails or ends first.
+template <class Byte, class Transfer>
+bool Whole(Transfer transfer, int fd, Byte* bytes, std::size_t count, std::size_t at) {
     while (count > 0) {
-        const ssize_t written = pwrite(fd, bytes, count, static_cast<off_t>(at));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        const auto done = static_cast<std::size_t>(written);
+        const ssize_t moved = transfer(fd, bytes, count, static_cast<off_t>(at));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) return false;
+        const auto done = static_cast<std::size_t>(moved);
         bytes += done;
         count -= done;
         at += done;
@@ -85,18 +87,12 @@ bool WriteAt(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t a
     return true;
 }
 
-// Whole, unless the file fails or ends first; false then.
+bool WriteAt(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t at) {
+    return Whole(pwrite, fd, bytes, count, at);
+}
+
 bool ReadAt(int fd, std::uint8_t* bytes, std::size_t count, std::size_t at) {
-    while (count > 0) {
-        const ssize_t read = pread(fd, bytes, count, static_cast<off_t>(at));
-        if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) return false;
-        const auto done = static_cast<std::size_t>(read);
-        bytes += done;
-        count -= done;
-        at += done;
-    }
-    return true;
+    return Whole(pread, fd, bytes, count, at);
 }
 
 // A file that fails reads as the end of the pass: it plays on silent, and
