@@ -97,21 +97,40 @@ game_views() {
         game && /^\t\tposition:/ { gsub(/[(),]/, ""); print $2, $3, $5, $6; game = 0 }' "$work/scene.txt")
 }
 # The ended game's window may stay a moment in the scene.
-for _ in $(seq 100); do
-    game_views
-    [ -z "$views" ] && break
-    sleep 0.1
-done
-[ -z "$views" ] || fail "the ended game's window stays on XWayland: $views"
-start_game "$work/game" -u WAYLAND_DISPLAY ||
-    fail "the game without its sound module exited on XWayland: $(cat "$work/game.log")"
-for _ in $(seq 100); do
-    game_views
-    [ "$(printf '%s\n' "$views" | grep -c .)" = 2 ] && break
-    sleep 0.1
-done
-[ "$(printf '%s\n' "$views" | grep -c .)" = 2 ] ||
-    fail "no box beside the window on XWayland: $(cat "$work/scene.txt") the game said: $(cat "$work/game.log")"
+scene_cleared() {
+    for _ in $(seq 100); do
+        game_views
+        [ -z "$views" ] && return 0
+        sleep 0.1
+    done
+    fail "the ended game's window stays on XWayland: $views"
+}
+# Starts the game without its module; true once its box is in the scene
+# beside its window.
+box_raised() {
+    start_game "$work/game" -u WAYLAND_DISPLAY ||
+        fail "the game without its sound module exited on XWayland: $(cat "$work/game.log")"
+    for _ in $(seq 100); do
+        game_views
+        [ "$(printf '%s\n' "$views" | grep -c .)" = 2 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Not mended: weston 14 now and then shows no view at all of a box that its
+# window manager has mapped (about one box in thirty with every core busy,
+# fewer on an idle machine; HACKING, "weston"). A game whose box stays
+# unseen is ended and a second one started; the test fails when that one's
+# box is not seen either, or wherever a box shows in the wrong place.
+scene_cleared
+if ! box_raised; then
+    echo "note: no view of the first game's box in weston's scene: $(grep -c 'View ' "$work/scene.txt") views; a second game"
+    kill "$game_pid"
+    wait "$game_pid" 2>/dev/null || true
+    scene_cleared
+    box_raised ||
+        fail "no box beside the window on XWayland: $(cat "$work/scene.txt") the game said: $(cat "$work/game.log")"
+fi
 # The topmost view must be the box, the shorter one.
 printf '%s\n' "$views" | awk '{ h[NR] = $4 - $2 } END { exit !(h[1] < h[2]) }' ||
     fail "the box is not above the window on XWayland (views, topmost first: $views)"
