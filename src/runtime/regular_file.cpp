@@ -44,16 +44,21 @@ std::int64_t RegularFile::ReadAt(std::uint64_t offset, void* to, std::size_t cou
     }
 }
 
-bool RegularFile::ReadExactly(std::uint64_t offset, void* to, std::size_t count) const noexcept {
+bool ReadExactlyAt(int fd, std::uint64_t offset, void* to, std::size_t count) noexcept {
     auto* at = static_cast<unsigned char*>(to);
     while (count > 0) {
-        const std::int64_t got = ReadAt(offset, at, count);
+        const ssize_t got = ::pread(fd, at, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         at += got;
         offset += static_cast<std::uint64_t>(got);
         count -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+bool RegularFile::ReadExactly(std::uint64_t offset, void* to, std::size_t count) const noexcept {
+    return ReadExactlyAt(fd_, offset, to, count);
 }
 
 } // namespace fifteen

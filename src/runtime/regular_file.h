@@ -14,6 +14,10 @@
 
 namespace fifteen {
 
+// All `count` bytes at `offset` of the open file `fd`, each read again
+// after a signal; false when the file ends before them or a read fails.
+bool ReadExactlyAt(int fd, std::uint64_t offset, void* to, std::size_t count) noexcept;
+
 class RegularFile {
   public:
     // Open's failure for a file that opened but is no regular file and no

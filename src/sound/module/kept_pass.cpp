@@ -1,5 +1,7 @@
 #include "kept_pass.h"
 
+#include "runtime/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -71,28 +73,18 @@ EncodedBytes& BytesOf(void* data) {
     return static_cast<DecodingPass*>(data)->bytes;
 }
 
-// Calls `transfer`, pread or pwrite, until all `count` bytes at `at` are
-// moved; false when the file fails or ends first.
-template <class Byte, class Transfer>
-bool Whole(Transfer transfer, int fd, Byte* bytes, std::size_t count, std::size_t at) {
+// Whole, unless the file fails; false then.
+bool WriteAt(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t at) {
     while (count > 0) {
-        const ssize_t moved = transfer(fd, bytes, count, static_cast<off_t>(at));
-        if (moved < 0 && errno == EINTR) continue;
-        if (moved <= 0) return false;
-        const auto done = static_cast<std::size_t>(moved);
+        const ssize_t written = pwrite(fd, bytes, count, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        const auto done = static_cast<std::size_t>(written);
         bytes += done;
         count -= done;
         at += done;
     }
     return true;
-}
-
-bool WriteAt(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t at) {
-    return Whole(pwrite, fd, bytes, count, at);
-}
-
-bool ReadAt(int fd, std::uint8_t* bytes, std::size_t count, std::size_t at) {
-    return Whole(pread, fd, bytes, count, at);
 }
 
 // A file that fails reads as the end of the pass: it plays on silent, and
@@ -105,7 +97,7 @@ FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte b
     if (count == 0) return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     if (!in.InFile()) {
         std::memcpy(buffer, in.data.get() + in.position, count);
-    } else if (!ReadAt(in.file.Fd(), buffer, count, in.position)) {
+    } else if (!ReadExactlyAt(in.file.Fd(), in.position, buffer, count)) {
         *bytes = 0;
         return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
@@ -219,7 +211,7 @@ void EncodedBytes::SpillTo(std::size_t end) {
 
 void EncodedBytes::Unspill() {
     if (!file) return;
-    lost = !ReadAt(file.Fd(), data.get(), spilled, 0);
+    lost = !ReadExactlyAt(file.Fd(), 0, data.get(), spilled);
     file = {};
     spilled = 0;
 }
